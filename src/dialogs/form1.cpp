@@ -1,0 +1,174 @@
+#include "dialogs/form1.h"
+
+#include "settings/textfilestore.h"
+#include "shell/failuremessage.h"
+#include "shell/imagelist.h"
+#include "shell/twips.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+// The dialog's window. A close asked for while a save is under way waits for
+// the save, so the window is never destroyed beneath its own handler.
+class Form1::Window final : public QWidget
+{
+public:
+    explicit Window(Form1 *form) : QWidget(nullptr, Qt::Window), m_form(form) {}
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (m_form && m_form->m_saving) {
+            m_form->m_closeAfterSave = true;
+            event->ignore();
+            return;
+        }
+        QWidget::closeEvent(event);
+    }
+
+private:
+    QPointer<Form1> m_form;
+};
+
+Form1::Form1(const QString &programFolder, const FixedValues &values, QObject *parent)
+    : QObject(parent), m_programFolder(programFolder), m_values(values), m_cipher(values.foldInitialByte)
+{
+}
+
+QWidget *Form1::window() const
+{
+    return m_window.data();
+}
+
+Form1::~Form1()
+{
+    delete m_window.data();
+}
+
+QString Form1::EncryptDecrypt(const QString &text, int key) const
+{
+    return m_cipher.EncryptDecrypt(text, key);
+}
+
+QString Form1::credentialsPath() const
+{
+    return settingsFilePath(m_programFolder, QLatin1String(settingsfiles::kCredentials));
+}
+
+void Form1::show()
+{
+    if (!m_window) {
+        buildWindow();
+        Form_Load();
+        m_window->show();
+        save->setFocus();
+    }
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void Form1::close()
+{
+    if (m_window)
+        m_window->close();
+}
+
+void Form1::buildWindow()
+{
+    m_window = new Window(this);
+    QWidget *w = m_window;
+    w->setObjectName(QStringLiteral("Form1"));
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowTitle(QStringLiteral("Save Password"));
+    w->setWindowIcon(programIcon());
+    w->setFixedSize(twipsToPixels(4680), twipsToPixels(3195));
+
+    // Made in tab order: Save first, so it has the focus when the window opens.
+    save = new QPushButton(QStringLiteral("Save"), w);
+    save->setObjectName(QStringLiteral("save"));
+    save->setGeometry(twipsRect(1080, 2520, 1575, 375));
+    userTxt = new QLineEdit(w);
+    userTxt->setObjectName(QStringLiteral("userTxt"));
+    userTxt->setGeometry(twipsRect(1080, 1440, 3135, 285));
+    passTxt = new QLineEdit(w);
+    passTxt->setObjectName(QStringLiteral("passTxt"));
+    passTxt->setGeometry(twipsRect(1080, 1920, 3135, 285));
+    passTxt->setEchoMode(QLineEdit::Password);
+    passTxt->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    cancel = new QPushButton(QStringLiteral("Cancel"), w);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setGeometry(twipsRect(2760, 2520, 1575, 375));
+
+    // Enter on a focused button presses it; Enter in a text box and Esc
+    // press nothing, as there is no default or cancel button.
+    save->setAutoDefault(true);
+    cancel->setAutoDefault(true);
+    QWidget::setTabOrder(save, userTxt);
+    QWidget::setTabOrder(userTxt, passTxt);
+    QWidget::setTabOrder(passTxt, cancel);
+
+    auto *label1 = new QLabel(QStringLiteral("User Name:"), w);
+    label1->setObjectName(QStringLiteral("Label1"));
+    label1->setGeometry(twipsRect(120, 1440, 975, 375));
+    label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto *label2 = new QLabel(QStringLiteral("Password:"), w);
+    label2->setObjectName(QStringLiteral("Label2"));
+    label2->setGeometry(twipsRect(120, 1920, 975, 375));
+    label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto *label3 = new QLabel(QStringLiteral("To avoid the inital Tarnwick login process, you can store your password in "
+                                             "the Tarnwick program. This will log you in when the program is started. "),
+                              w);
+    label3->setObjectName(QStringLiteral("Label3"));
+    label3->setWordWrap(true);
+    label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label3->setGeometry(twipsRect(600, 360, 3855, 855));
+
+    connect(save, &QPushButton::clicked, this, &Form1::save_Click);
+    connect(cancel, &QPushButton::clicked, this, &Form1::cancel_Click);
+}
+
+void Form1::Form_Load()
+{
+    if (File_Exists(credentialsPath()))
+        loadPass();
+}
+
+void Form1::loadPass()
+{
+    // A damaged, empty or foreign record fills the boxes as far as it goes.
+    const Credentials stored =
+        splitCredentialsRecord(EncryptDecrypt(ReadTextFileContentsQuiet(credentialsPath()), m_values.credentialKey));
+    userTxt->setText(stored.userName);
+    passTxt->setText(stored.password);
+}
+
+void Form1::save_Click()
+{
+    if (m_saving || !m_window)
+        return;
+    const Credentials credentials{userTxt->text(), passTxt->text()};
+    if (const QString problem = credentialsProblem(credentials); !problem.isNull()) {
+        showFailure(m_window, problem);
+        return;
+    }
+
+    // The cipher lets other events run: a second Save is ignored above, and
+    // a Cancel or close waits until the record is written.
+    m_saving = true;
+    const Status written = writeCredentials(credentialsPath(), credentials, m_cipher, m_values.credentialKey);
+    m_saving = false;
+
+    if (!written && !m_closeAfterSave) {
+        showFailure(m_window, written.failure().message());
+        return;
+    }
+    m_closeAfterSave = false;
+    close();
+}
+
+void Form1::cancel_Click()
+{
+    close();
+}

@@ -1,0 +1,60 @@
+#include "shell/addressbox.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QStringListModel>
+
+AddressBox::AddressBox(QWidget *parent)
+    : QComboBox(parent), m_completer(new QCompleter(this)), m_completions(new QStringListModel(this))
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr); // the box's own completer would complete from the first letter
+    setMaxVisibleItems(20);
+
+    m_completer->setModel(m_completions);
+    m_completer->setCaseSensitivity(Qt::CaseSensitive);
+    m_completer->setCompletionMode(QCompleter::PopupCompletion);
+    m_completer->setWidget(lineEdit());
+    connect(m_completer, qOverload<const QString &>(&QCompleter::activated), this,
+            [this](const QString &entry) { setEditText(entry); });
+
+    connect(lineEdit(), &QLineEdit::returnPressed, this, [this] { Q_EMIT KeyPress(13); });
+    connect(lineEdit(), &QLineEdit::textEdited, this, &AddressBox::offerCompletions);
+    connect(this, &QComboBox::editTextChanged, this, &AddressBox::Change);
+}
+
+void AddressBox::appendToList(const QString &address)
+{
+    const QString text = currentText();
+    addItem(address);
+    // The first entry would otherwise become the current item and its text.
+    setEditText(text);
+    if (!m_completions->stringList().contains(address)) {
+        const int row = m_completions->rowCount();
+        m_completions->insertRows(row, 1);
+        m_completions->setData(m_completions->index(row), address);
+    }
+}
+
+QStringList AddressBox::entries() const
+{
+    QStringList list;
+    list.reserve(count());
+    for (int i = 0; i < count(); ++i)
+        list.append(itemText(i));
+    return list;
+}
+
+void AddressBox::offerCompletions(const QString &text)
+{
+    if (text.size() > kCompletionThreshold) {
+        m_completer->setCompletionPrefix(text);
+        if (m_completer->completionCount() > 0) {
+            m_completer->complete();
+            return;
+        }
+    }
+    m_completer->popup()->hide();
+}

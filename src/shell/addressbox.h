@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QComboBox>
+
+class QCompleter;
+class QStringListModel;
+
+// The auction pane's address box: an editable text with the list of addresses
+// in the order they came. Only Enter opens an address; once the text is
+// longer than six characters, the list's entries that start with it are
+// offered in a drop-down, which fills the text but never navigates.
+class AddressBox : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit AddressBox(QWidget *parent = nullptr);
+
+    static constexpr int kCompletionThreshold = 6;
+
+    // Entries are only ever appended; duplicates are kept.
+    void appendToList(const QString &address);
+    QStringList entries() const;
+
+    QCompleter *addressCompleter() const { return m_completer; }
+
+Q_SIGNALS:
+    // A character key typed in the box; 13 for Enter.
+    void KeyPress(int keyAscii);
+    // The text changed, by typing or from code.
+    void Change();
+
+private:
+    void offerCompletions(const QString &text);
+
+    QCompleter *m_completer;
+    QStringListModel *m_completions; // the list without duplicates
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "settings/result.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// One embedded browser: the operations and events the program uses. The real
+// pane wraps Qt WebEngine; tests put a recording fake in its place.
+class BrowserPane : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // The widget to place, size, show and hide.
+    virtual QWidget *widget() const = 0;
+
+    // Loads the address; surrounding white space is ignored and an empty
+    // address is refused.
+    virtual Status Navigate(const QString &address) = 0;
+    // Posts the body with the given header lines ("Name: value" CR LF ...).
+    virtual Status Navigate2(const QString &address, const QByteArray &postData, const QString &headers) = 0;
+    virtual Status GoBack() = 0;
+    virtual Status GoForward() = 0;
+    virtual Status Stop() = 0;
+    virtual Status Refresh() = 0;
+    // The print dialog for the current page, then the printing.
+    virtual Status ExecWBPrint() = 0;
+
+    // No dialogs of the page's own (JavaScript alert, confirm, prompt).
+    virtual void setSilent(bool silent) = 0;
+    virtual bool silent() const = 0;
+
+    virtual QString LocationName() const = 0; // the current page's title
+    virtual QString LocationURL() const = 0;  // its address, fully encoded
+
+Q_SIGNALS:
+    void StatusTextChange(const QString &text);
+    void DownloadBegin();
+    void DownloadComplete();
+    void NavigateComplete2();
+    void DocumentComplete();
+    void FileDownload();
+};
+
+enum class PaneRole {
+    Service, // Web2, the sniping service's site
+    Auction, // Web, the auction site
+};
+
+// Makes the pane of a role as a child of the given widget.
+using PaneFactory = std::function<BrowserPane *(PaneRole role, QWidget *parent)>;

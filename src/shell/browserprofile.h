@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLockFile;
+class QWebEngineProfile;
+
+// The one browser profile that both panes share: named and on disk, so that
+// cookies and the cache survive a restart. A Chromium profile is not safe for
+// two processes at once, so a second running copy of the program gets a
+// private (off-the-record) profile instead.
+//
+// Destroy every page of the profile before the profile itself.
+class BrowserProfile
+{
+public:
+    using Warn = std::function<void(const QString &line)>;
+
+    // storageRoot: the folder that holds the profile and its lock, normally
+    // the user's data folder for this program.
+    BrowserProfile(const QString &storageRoot, const Warn &warn);
+    ~BrowserProfile();
+
+    BrowserProfile(const BrowserProfile &) = delete;
+    BrowserProfile &operator=(const BrowserProfile &) = delete;
+
+    QWebEngineProfile *profile() const { return m_profile.get(); }
+    bool isPrivate() const;
+
+    // AppDataLocation; needs the application's names set.
+    static QString defaultStorageRoot();
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QWebEngineProfile> m_profile;
+};

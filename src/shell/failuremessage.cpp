@@ -1,0 +1,13 @@
+#include "shell/failuremessage.h"
+
+#include <QMessageBox>
+
+void showFailure(QWidget *window, const QString &message)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tarnwick Auction Sniper"), message,
+                                QMessageBox::Ok, window);
+    box->setObjectName(QLatin1String(kFailureMessageName));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    box->open();
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "settings/fixedvalues.h"
+#include "settings/result.h"
+#include "shell/browserpane.h"
+#include "shell/commands.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+class AddressBox;
+class Form1;
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+class StatusPanels;
+class TabStrip;
+class setHomepageForm;
+
+// What the main window needs to know of its surroundings.
+struct ShellContext
+{
+    QString programFolder; // where the settings files and help.html live
+    FixedValues values;
+};
+
+// The main window: the service pane (tab 1) and the auction pane (tab 2),
+// their toolbars, the address box, the menus and the status bar. It wires
+// these together; the rules themselves live in small functions elsewhere.
+class frmWeb : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Runs the start-up sequence before returning; show the window afterwards.
+    frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &passwordForm,
+           setHomepageForm &homepageForm, QWidget *parent = nullptr);
+    ~frmWeb() override;
+
+    // Opens a local document with the desktop's opener. Tests replace it.
+    using DocumentOpener = std::function<void(const QString &path)>;
+    void setDocumentOpener(DocumentOpener opener);
+
+    BrowserPane *web() const { return Web; }
+    BrowserPane *web2() const { return Web2; }
+    AddressBox *urlbox() const { return Urlbox; }
+    TabStrip *tabStrip() const { return TabStrip1; }
+    StatusPanels *statusPanels() const { return StatusBar1; }
+    QToolBar *toolbar(ToolbarId id) const;
+    QLabel *addressLabel() const { return Label1; }
+    bool insertMode() const { return m_insertMode; }
+
+    // Selects a tab as a click would, also when it is already selected.
+    void selectTab(int index);
+
+    // Handlers. Those that return a Status are unguarded from the menu: the
+    // menu reports their failure; callers in resume-next mode drop it.
+    void Form_Load();
+    void Form_Resize();
+    void TabStrip1_Click();
+    void loadPasswordInit();
+    void mnuExit_Click();
+    Status mnuPrint_Click();
+    Status mnuBack_Click();
+    Status mnuForward_Click();
+    Status mnuStop_Click();
+    Status mnuRefresh_Click();
+    Status mnuEbay_Click();
+    Status mnuTarnwick_Click();
+    Status mnuSnipe_Click();
+    void mnuSetHomepage_Click();
+    void mnuTarnwickPassword_Click();
+    Status mnuContents_Click();
+    Status mnuTarnwickHomepage_Click();
+    void Toolbar1_ButtonClick(const QString &key);
+    void Toolbar2_ButtonClick(const QString &key);
+    void Urlbox_KeyPress(int keyAscii);
+    void Urlbox_Change();
+    void Web_StatusTextChange(const QString &text);
+    void Web_DownloadBegin();
+    void Web_DownloadComplete();
+    void Web_NavigateComplete2();
+    void Web_DocumentComplete();
+    void Web_FileDownload();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createMenus();
+    QMenu *addMenu(const char *name, const QString &caption);
+    QAction *addMenuItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut,
+                         std::function<void()> handler);
+    QToolBar *createToolbar(ToolbarId id, const char *name, QWidget *parent);
+    QWidget *layoutWidget(int control) const;
+    void connectAuctionPane();
+    Status applyToSelectedPane(Status (BrowserPane::*operation)());
+    void report(const Status &status);
+    QString helpDocumentPath() const;
+    void refreshKeyboardPanels();
+
+    const ShellContext m_context;
+    Form1 &m_passwordForm;
+    setHomepageForm &m_homepageForm;
+    DocumentOpener m_openDocument;
+    bool m_insertMode = false;
+
+    // Controls, by their designer names.
+    QToolBar *Toolbar1 = nullptr;
+    QToolBar *Toolbar2 = nullptr;
+    TabStrip *TabStrip1 = nullptr;
+    QWidget *picboxAddress = nullptr;
+    QLabel *Label1 = nullptr;
+    AddressBox *Urlbox = nullptr;
+    BrowserPane *Web = nullptr;
+    BrowserPane *Web2 = nullptr;
+    StatusPanels *StatusBar1 = nullptr;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QStatusBar>
+
+class QLabel;
+
+// The main window's five status panels: the latest report (with a small
+// picture), the connection text, and the NUM, CAPS and INS indicators.
+class StatusPanels : public QStatusBar
+{
+    Q_OBJECT
+
+public:
+    explicit StatusPanels(QWidget *parent = nullptr);
+
+    static constexpr int kPanelCount = 5;
+
+    // Panels are 1-based.
+    QString panelText(int panel) const;
+    void setPanelText(int panel, const QString &text);
+
+    // An indicator panel (3, 4 or 5) is drawn active while its state is on,
+    // dimmed while it is off or unknown.
+    void setIndicator(int panel, bool on);
+    bool indicatorOn(int panel) const;
+
+    QLabel *panel(int panel) const;
+
+private:
+    QLabel *m_panels[kPanelCount] = {};
+};

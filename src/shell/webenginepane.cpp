@@ -1,0 +1,300 @@
+#include "shell/webenginepane.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QWebEngineCertificateError>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineHistory>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace {
+
+Failure paneFailure(const QString &what, const QString &why)
+{
+    return Failure{what, why};
+}
+
+void defaultPrintPrompt(QPrinter *printer, QWidget *parent, std::function<void(bool)> done)
+{
+    auto *dialog = new QPrintDialog(printer, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, parent,
+                     [done](int result) { done(result == QDialog::Accepted); });
+    dialog->open();
+}
+
+} // namespace
+
+// The page of a pane: answers the page's own dialogs itself while silent,
+// rejects certificate errors, and opens new windows in the pane itself.
+class WebEnginePane::Page final : public QWebEnginePage
+{
+public:
+    Page(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent)
+    {
+        connect(this, &QWebEnginePage::certificateError, this,
+                [](QWebEngineCertificateError error) { error.rejectCertificate(); });
+        connect(this, &QWebEnginePage::newWindowRequested, this,
+                [this](QWebEngineNewWindowRequest &request) { load(request.requestedUrl()); });
+    }
+
+    bool silent = false;
+
+protected:
+    void javaScriptAlert(const QUrl &origin, const QString &message) override
+    {
+        if (!silent)
+            QWebEnginePage::javaScriptAlert(origin, message);
+    }
+
+    bool javaScriptConfirm(const QUrl &origin, const QString &message) override
+    {
+        return silent ? false : QWebEnginePage::javaScriptConfirm(origin, message);
+    }
+
+    bool javaScriptPrompt(const QUrl &origin, const QString &message, const QString &defaultValue,
+                          QString *result) override
+    {
+        return silent ? false : QWebEnginePage::javaScriptPrompt(origin, message, defaultValue, result);
+    }
+};
+
+WebEnginePane::WebEnginePane(QWebEngineProfile *profile, QWidget *parent)
+    : BrowserPane(parent), m_printPrompt(defaultPrintPrompt)
+{
+    m_stack = new QStackedWidget(parent);
+    m_view = new QWebEngineView(m_stack);
+    m_page = new Page(profile, m_view);
+    m_view->setPage(m_page);
+    m_notice = new QLabel(QStringLiteral("This page stopped working.\n\n"
+                                         "Choose Refresh, or open another address, to load it again."),
+                          m_stack);
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setWordWrap(true);
+    m_stack->addWidget(m_view);
+    m_stack->addWidget(m_notice);
+
+    connect(m_page, &QWebEnginePage::linkHovered, this, &BrowserPane::StatusTextChange);
+    connect(m_page, &QWebEnginePage::loadStarted, this, &WebEnginePane::onLoadStarted);
+    connect(m_page, &QWebEnginePage::urlChanged, this, &WebEnginePane::onUrlChanged);
+    connect(m_page, &QWebEnginePage::loadFinished, this, &WebEnginePane::onLoadFinished);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                onRenderProcessTerminated(int(status));
+            });
+    connect(m_view, &QWebEngineView::printFinished, this, [this](bool success) {
+        m_printer.reset();
+        Q_EMIT printingFinished(success);
+    });
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &WebEnginePane::onDownloadRequested);
+}
+
+WebEnginePane::~WebEnginePane() = default;
+
+QWidget *WebEnginePane::widget() const
+{
+    return m_stack;
+}
+
+QWebEngineView *WebEnginePane::view() const
+{
+    return m_view;
+}
+
+bool WebEnginePane::showsRendererNotice() const
+{
+    return m_stack && m_stack->currentWidget() == m_notice;
+}
+
+Status WebEnginePane::Navigate(const QString &address)
+{
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty())
+        return paneFailure(QStringLiteral("Could not open the page"), QStringLiteral("the address is empty"));
+    const QUrl url = QUrl::fromUserInput(trimmed);
+    if (!url.isValid())
+        return paneFailure(QStringLiteral("Could not open the page"),
+                           QStringLiteral("\"%1\" is not an address").arg(trimmed));
+    showPage();
+    m_page->load(url);
+    return {};
+}
+
+Status WebEnginePane::Navigate2(const QString &address, const QByteArray &postData, const QString &headers)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return paneFailure(QStringLiteral("Could not send the form"),
+                           QStringLiteral("\"%1\" is not an address").arg(address));
+
+    // Built whole before loading: a request copied and then changed loses
+    // its body on some Qt versions.
+    QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
+    request.setPostData(postData);
+    for (const QString &line : headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            continue;
+        request.setHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toLatin1());
+    }
+    showPage();
+    m_page->load(request);
+    return {};
+}
+
+Status WebEnginePane::GoBack()
+{
+    if (!m_page->history()->canGoBack())
+        return paneFailure(QStringLiteral("Could not go back"), QStringLiteral("there is no earlier page"));
+    showPage();
+    m_page->history()->back();
+    return {};
+}
+
+Status WebEnginePane::GoForward()
+{
+    if (!m_page->history()->canGoForward())
+        return paneFailure(QStringLiteral("Could not go forward"), QStringLiteral("there is no later page"));
+    showPage();
+    m_page->history()->forward();
+    return {};
+}
+
+Status WebEnginePane::Stop()
+{
+    m_page->triggerAction(QWebEnginePage::Stop);
+    return {};
+}
+
+Status WebEnginePane::Refresh()
+{
+    showPage();
+    m_page->triggerAction(QWebEnginePage::Reload);
+    return {};
+}
+
+Status WebEnginePane::ExecWBPrint()
+{
+    if (m_printer)
+        return paneFailure(QStringLiteral("Could not print"), QStringLiteral("a print is already under way"));
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPointer<WebEnginePane> self(this);
+    m_printPrompt(m_printer.get(), m_view, [self](bool accepted) {
+        if (!self || !self->m_printer)
+            return;
+        if (accepted)
+            self->m_view->print(self->m_printer.get());
+        else
+            self->m_printer.reset();
+    });
+    return {};
+}
+
+void WebEnginePane::setPrintPrompt(PrintPrompt prompt)
+{
+    m_printPrompt = std::move(prompt);
+}
+
+void WebEnginePane::setSilent(bool silent)
+{
+    m_page->silent = silent;
+}
+
+bool WebEnginePane::silent() const
+{
+    return m_page->silent;
+}
+
+QString WebEnginePane::LocationName() const
+{
+    return m_page->title();
+}
+
+QString WebEnginePane::LocationURL() const
+{
+    return QString::fromLatin1(m_page->url().toEncoded());
+}
+
+void WebEnginePane::onLoadStarted()
+{
+    m_committedSinceLoadStart = false;
+    Q_EMIT DownloadBegin();
+}
+
+void WebEnginePane::onUrlChanged()
+{
+    m_committedSinceLoadStart = true;
+    Q_EMIT NavigateComplete2();
+}
+
+void WebEnginePane::onLoadFinished(bool)
+{
+    Q_EMIT DownloadComplete();
+    // A load of the address already shown changes no URL, yet it is a
+    // navigation that arrived all the same.
+    if (!m_committedSinceLoadStart)
+        Q_EMIT NavigateComplete2();
+    m_committedSinceLoadStart = false;
+    Q_EMIT DocumentComplete();
+}
+
+void WebEnginePane::onRenderProcessTerminated(int status)
+{
+    if (status == QWebEnginePage::NormalTerminationStatus)
+        return;
+    m_stack->setCurrentWidget(m_notice);
+}
+
+void WebEnginePane::showPage()
+{
+    m_stack->setCurrentWidget(m_view);
+}
+
+void WebEnginePane::onDownloadRequested(QWebEngineDownloadRequest *download)
+{
+    if (download->page() != m_page || download->state() != QWebEngineDownloadRequest::DownloadRequested)
+        return;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QDir().mkpath(folder);
+    download->setDownloadDirectory(folder);
+    download->setDownloadFileName(uniqueDownloadName(folder, download->downloadFileName()));
+    download->accept();
+    Q_EMIT FileDownload();
+}
+
+PaneFactory WebEnginePane::factory(QWebEngineProfile *profile)
+{
+    return [profile](PaneRole, QWidget *parent) -> BrowserPane * { return new WebEnginePane(profile, parent); };
+}
+
+QString uniqueDownloadName(const QString &folder, const QString &suggestedName)
+{
+    QString name = QFileInfo(suggestedName).fileName();
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    if (name.isEmpty())
+        name = QStringLiteral("download");
+
+    const QDir dir(folder);
+    if (!QFileInfo::exists(dir.filePath(name)))
+        return name;
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName().isEmpty() ? name : info.completeBaseName();
+    const QString suffix = info.completeBaseName().isEmpty() || info.suffix().isEmpty()
+        ? QString()
+        : QLatin1Char('.') + info.suffix();
+    for (int n = 1;; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
+        if (!QFileInfo::exists(dir.filePath(candidate)))
+            return candidate;
+    }
+}
