@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStringListModel>
 
@@ -20,9 +21,28 @@ AddressBox::AddressBox(QWidget *parent)
     connect(m_completer, qOverload<const QString &>(&QCompleter::activated), this,
             [this](const QString &entry) { setEditText(entry); });
 
+    lineEdit()->installEventFilter(this);
+    // Enter chosen in the completion list reaches the text straight from the
+    // list, past the filter.
     connect(lineEdit(), &QLineEdit::returnPressed, this, [this] { Q_EMIT KeyPress(13); });
     connect(lineEdit(), &QLineEdit::textEdited, this, &AddressBox::offerCompletions);
     connect(this, &QComboBox::editTextChanged, this, &AddressBox::Change);
+}
+
+bool AddressBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Taken here: the combo box would hand the same key to the text
+            // a second time.
+            Q_EMIT KeyPress(13);
+            return true;
+        }
+        if (!key->text().isEmpty())
+            Q_EMIT KeyPress(key->text().at(0).unicode());
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void AddressBox::appendToList(const QString &address)

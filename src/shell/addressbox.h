@@ -30,6 +30,9 @@ Q_SIGNALS:
     // The text changed, by typing or from code.
     void Change();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void offerCompletions(const QString &text);
 

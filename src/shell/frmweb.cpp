@@ -300,8 +300,12 @@ QWidget *frmWeb::layoutWidget(int control) const
 void frmWeb::Form_Resize()
 {
     const QSize outer = frameGeometry().size();
-    for (const LayoutStep &step : resizeSteps(float(pixelsToTwips(outer.width())),
-                                              float(pixelsToTwips(outer.height())))) {
+    applyLayout(float(pixelsToTwips(outer.width())), float(pixelsToTwips(outer.height())));
+}
+
+void frmWeb::applyLayout(float outerWidth, float outerHeight)
+{
+    for (const LayoutStep &step : resizeSteps(outerWidth, outerHeight)) {
         if (step.twips < 0)
             continue; // the control refuses a negative size and keeps its own
         QWidget *widget = layoutWidget(int(step.control));

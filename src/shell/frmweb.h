@@ -59,6 +59,8 @@ public:
     // menu reports their failure; callers in resume-next mode drop it.
     void Form_Load();
     void Form_Resize();
+    // The sizes for a window of this outer size, in twips.
+    void applyLayout(float outerWidth, float outerHeight);
     void TabStrip1_Click();
     void loadPasswordInit();
     void mnuExit_Click();

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+
+class QTcpServer;
+class QTcpSocket;
+
+struct HttpRequest
+{
+    QByteArray method;
+    QByteArray target; // path and query, as sent
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray path() const { return target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?')); }
+    // The header's value; names compare without case.
+    QByteArray header(const QByteArray &name) const;
+};
+
+struct HttpResponse
+{
+    int status = 200;
+    QByteArray contentType = "text/html; charset=utf-8";
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 and a free port, for tests: it records
+// every request and answers from its routes; any other GET gets a page titled
+// "Page <path>".
+class HttpServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit HttpServer(QObject *parent = nullptr);
+    ~HttpServer() override;
+
+    bool isListening() const;
+    QString root() const; // "http://127.0.0.1:<port>"
+    QString url(const QString &target) const { return root() + target; }
+
+    void route(const QByteArray &path, const HttpResponse &response);
+
+    const QList<HttpRequest> &requests() const { return m_requests; }
+    QList<HttpRequest> requestsTo(const QByteArray &path) const;
+    void clearRequests() { m_requests.clear(); }
+
+    static QByteArray page(const QByteArray &title, const QByteArray &body = QByteArray());
+
+Q_SIGNALS:
+    void requestReceived(const HttpRequest &request);
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void respond(QTcpSocket *socket, const HttpRequest &request);
+
+    QTcpServer *m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QHash<QByteArray, HttpResponse> m_routes;
+    QList<HttpRequest> m_requests;
+};

@@ -1,0 +1,900 @@
+// The main window with fake panes: composition, start-up, layout, switching,
+// command routing, the address box and the auction pane's reports.
+
+#include "dialogs/form1.h"
+#include "dialogs/sethomepageform.h"
+#include "service/formpost.h"
+#include "settings/codepage.h"
+#include "settings/credentials.h"
+#include "settings/textfilestore.h"
+#include "shell/addressbox.h"
+#include "shell/failuremessage.h"
+#include "shell/frmweb.h"
+#include "shell/statuspanels.h"
+#include "shell/tabstrip.h"
+#include "shell/twips.h"
+#include "support/fakepane.h"
+#include "support/fileaccess.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+namespace {
+
+FixedValues testValues()
+{
+    return FixedValues{QStringLiteral("http://service.test"), QStringLiteral("http://auction.test/"), 24137, 0x5A};
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The whole window on fake panes, over a program folder of its own.
+struct Harness
+{
+    QTemporaryDir dir;
+    FakePanes panes;
+    FixedValues values = testValues();
+    Form1 passwordForm{dir.path(), values};
+    setHomepageForm homepageForm{dir.path()};
+    std::unique_ptr<frmWeb> window;
+    QStringList openedDocuments;
+
+    QString file(const char *name) const { return settingsFilePath(dir.path(), QLatin1String(name)); }
+
+    void start()
+    {
+        passwordForm.cipher().setEventPump([] {});
+        window = std::make_unique<frmWeb>(ShellContext{dir.path(), values}, panes.factory(), passwordForm,
+                                          homepageForm);
+        window->setDocumentOpener([this](const QString &path) { openedDocuments << path; });
+    }
+
+    FakePane *service() const { return panes.service; }
+    FakePane *auction() const { return panes.auction; }
+    QAction *action(const char *name) const { return window->findChild<QAction *>(QLatin1String(name)); }
+    QString panel(int n) const { return window->statusPanels()->panelText(n); }
+
+    // The message the window shows, if any, closed once read.
+    QString takeMessage() const
+    {
+        auto *box = window->findChild<QMessageBox *>(QLatin1String(kFailureMessageName));
+        if (!box)
+            return {};
+        const QString text = box->text();
+        box->setParent(nullptr);
+        delete box;
+        return text;
+    }
+
+    void clearCalls()
+    {
+        service()->calls.clear();
+        auction()->calls.clear();
+    }
+};
+
+bool shown(const QWidget *widget)
+{
+    return !widget->isHidden();
+}
+
+} // namespace
+
+class FrmWebTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void composition_data();
+    void composition();
+    void toolbarButtons_data();
+    void toolbarButtons();
+    void windowOpensAtTheDesignSize();
+
+    void firstRun();
+    void handMadeStartAddressServesOneStart();
+    void readOnlyFolderKeepsTheStartFile();
+    void signInAtStart_data();
+    void signInAtStart();
+
+    void layout_data();
+    void layout();
+    void tabSwitching_data();
+    void tabSwitching();
+    void selectingTheSelectedTabAgainRunsTheSwitch();
+
+    void menuRouting_data();
+    void menuRouting();
+    void toolbarRouting_data();
+    void toolbarRouting();
+    void siteCommandsSelectTheirTab_data();
+    void siteCommandsSelectTheirTab();
+    void unguardedFailuresAreReported_data();
+    void unguardedFailuresAreReported();
+    void help();
+
+    void enterOpensTheTypedAddress();
+    void refusedAddressIsReportedAndNotListed();
+    void completionOffersListEntries();
+    void auctionPaneReports();
+    void servicePaneReportsNothing();
+
+    void snipeSendsTheAddressBox();
+    void snipeFromTheToolbar();
+    void overlongSnipe();
+
+    void insertKeyTogglesTheInsPanel();
+    void exitClosesTheWindowAndThePasswordDialog();
+};
+
+// ---------------------------------------------------------------- composition
+
+void FrmWebTest::composition_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<QString>("menu");
+
+    auto row = [](const char *name, const char *caption, const char *shortcut, const char *menu) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(caption)
+                            << QString::fromLatin1(shortcut) << QString::fromLatin1(menu);
+    };
+    row("mnuPrint", "&Print", "Ctrl+P", "mnuFile");
+    row("mnuExit", "&Exit", "", "mnuFile");
+    row("mnuBack", "&Back", "", "mnuNavigate");
+    row("mnuForward", "&Forward", "", "mnuNavigate");
+    row("mnuStop", "&Stop", "", "mnuNavigate");
+    row("mnuRefresh", "&Refresh", "", "mnuNavigate");
+    row("mnuEbay", "&Ebay", "", "mnuNavigate");
+    row("mnuTarnwick", "&Tarnwick", "", "mnuNavigate");
+    row("mnuSnipe", "&Snipe Auction", "Ctrl+S", "mnuTools");
+    row("mnuSetHomepage", "&Set eBay homepage", "", "mnuTools");
+    row("mnuTarnwickPassword", "&Store Tarnwick password", "", "mnuTools");
+    row("mnuContents", "&Contents", "Ctrl+H", "mnuHelp");
+    row("mnuTarnwickHomepage", "&Tarnwick FAQ", "", "mnuHelp");
+}
+
+void FrmWebTest::composition()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, shortcut);
+    QFETCH(QString, menu);
+
+    Harness h;
+    h.start();
+    QAction *item = h.action(name.toLatin1().constData());
+    QVERIFY(item);
+    QCOMPARE(item->text(), caption);
+    QCOMPARE(item->shortcut().toString(QKeySequence::PortableText), shortcut);
+    QVERIFY(item->isEnabled() && item->isVisible() && !item->isChecked());
+    auto *parentMenu = h.window->findChild<QMenu *>(menu);
+    QVERIFY(parentMenu);
+    QVERIFY(parentMenu->actions().contains(item));
+
+    // Fixed parts of the window that every row shares.
+    QCOMPARE(h.window->windowTitle(), QStringLiteral("Tarnwick Auction Sniper"));
+    QVERIFY(!h.window->windowIcon().isNull());
+    QStringList menus;
+    for (QAction *entry : h.window->menuBar()->actions())
+        menus << entry->text();
+    QCOMPARE(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Navigate"), QStringLiteral("&Tools"),
+                                 QStringLiteral("&Help")}));
+    QTabBar *tabs = h.window->tabStrip()->tabBar();
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Tarnwick"));
+    QCOMPARE(tabs->tabToolTip(0), QStringLiteral("Click here to go to the Tarnwick service"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Auction Browser"));
+    QCOMPARE(tabs->tabToolTip(1), QString());
+    QCOMPARE(h.window->findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Address:"));
+    const char *panels[] = {"Ready.", "Online.", "NUM", "CAPS", "INS"};
+    for (int i = 0; i < 5; ++i) {
+        auto *label = h.window->findChild<QLabel *>(QStringLiteral("StatusBar1_Panel%1").arg(i + 1));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QLatin1String(panels[i]));
+    }
+    QCOMPARE(h.window->statusPanels()->panel(2)->width(), twipsToPixels(1440));
+}
+
+void FrmWebTest::toolbarButtons_data()
+{
+    QTest::addColumn<QString>("toolbar");
+    QTest::addColumn<QStringList>("buttons"); // key|caption|tooltip, "-" for the separator
+
+    QTest::newRow("Toolbar1") << QStringLiteral("Toolbar1")
+                              << QStringList{QStringLiteral("back|&Back|Back"),
+                                             QStringLiteral("forward|&Forward|&Forward"),
+                                             QStringLiteral("stop|&Stop|&Stop"),
+                                             QStringLiteral("refresh|&Refresh|&Refresh"),
+                                             QStringLiteral("home|&Ebay|&Ebay"),
+                                             QStringLiteral("snipe|&Snipe|Add to Snipe list"),
+                                             QStringLiteral("-"),
+                                             QStringLiteral("print|&Print|&Print"),
+                                             QStringLiteral("help|&Help|&Help")};
+    QTest::newRow("Toolbar2") << QStringLiteral("Toolbar2")
+                              << QStringList{QStringLiteral("back|&Back|Back"),
+                                             QStringLiteral("forward|&Forward|&Forward"),
+                                             QStringLiteral("stop|&Stop|&Stop"),
+                                             QStringLiteral("refresh|&Refresh|&Refresh"),
+                                             QStringLiteral("home|&Ebay|&Ebay"),
+                                             QStringLiteral("-"),
+                                             QStringLiteral("print|&Print|&Print"),
+                                             QStringLiteral("help|&Help|&Help")};
+}
+
+void FrmWebTest::toolbarButtons()
+{
+    QFETCH(QString, toolbar);
+    QFETCH(QStringList, buttons);
+
+    Harness h;
+    h.start();
+    auto *bar = h.window->findChild<QToolBar *>(toolbar);
+    QVERIFY(bar);
+    QStringList found;
+    for (QAction *action : bar->actions()) {
+        if (action->isSeparator()) {
+            found << QStringLiteral("-");
+            continue;
+        }
+        found << QStringLiteral("%1|%2|%3").arg(action->data().toString(), action->text(), action->toolTip());
+        QVERIFY2(!action->icon().isNull(), qPrintable(action->text()));
+    }
+    QCOMPARE(found, buttons);
+}
+
+void FrmWebTest::windowOpensAtTheDesignSize()
+{
+    Harness h;
+    h.start();
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    const QWidget *client = h.window->centralWidget();
+    QCOMPARE(client->width(), twipsToPixels(11775));
+    QCOMPARE(client->height() + h.window->statusBar()->height(), twipsToPixels(9810));
+}
+
+// ------------------------------------------------------------------- start-up
+
+void FrmWebTest::firstRun()
+{
+    Harness h;
+    h.start();
+
+    // Both start addresses were empty: refused and skipped.
+    QCOMPARE(h.service()->calls, QStringList());
+    QCOMPARE(h.auction()->calls, QStringList{QStringLiteral("Silent true")});
+    QCOMPARE(fileBytes(h.file(settingsfiles::kServiceStart)), QByteArray("http://service.test?source=program\r\n"));
+    QVERIFY(!QFile::exists(h.file(settingsfiles::kAuctionStart)));
+    QCOMPARE(h.panel(1), QStringLiteral("Ready."));
+    QCOMPARE(h.panel(2), QStringLiteral("Online."));
+    QCOMPARE(h.window->tabStrip()->SelectedItem(), 1);
+    QVERIFY(shown(h.service()->widget()));
+    QVERIFY(!shown(h.auction()->widget()));
+    QCOMPARE(h.takeMessage(), QString());
+
+    // The next start opens the service site.
+    h.window.reset();
+    h.start();
+    QCOMPARE(h.service()->calls, QStringList{QStringLiteral("Navigate http://service.test?source=program\r\n")});
+}
+
+void FrmWebTest::handMadeStartAddressServesOneStart()
+{
+    Harness h;
+    QVERIFY(WriteTextFileContents(QStringLiteral("http://service.test/welcome"), h.file(settingsfiles::kServiceStart),
+                                  false).ok());
+    QVERIFY(WriteTextFileContents(QStringLiteral("http://auction.test/de"), h.file(settingsfiles::kAuctionStart),
+                                  false).ok());
+    h.start();
+    QCOMPARE(h.service()->calls, QStringList{QStringLiteral("Navigate http://service.test/welcome\r\n")});
+    QCOMPARE(h.auction()->calls,
+             (QStringList{QStringLiteral("Silent true"), QStringLiteral("Navigate http://auction.test/de\r\n")}));
+    QCOMPARE(fileBytes(h.file(settingsfiles::kServiceStart)), QByteArray("http://service.test?source=program\r\n"));
+    QCOMPARE(fileBytes(h.file(settingsfiles::kAuctionStart)), QByteArray("http://auction.test/de\r\n"));
+}
+
+void FrmWebTest::readOnlyFolderKeepsTheStartFile()
+{
+    Harness h;
+    QVERIFY(WriteTextFileContents(QStringLiteral("http://service.test/own"), h.file(settingsfiles::kServiceStart),
+                                  false).ok());
+    QVERIFY(QFile::setPermissions(h.dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                    | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    {
+        AsUnprivilegedUser unprivileged;
+        h.start();
+    }
+    QVERIFY(QFile::setPermissions(h.dir.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    QCOMPARE(h.service()->calls, QStringList{QStringLiteral("Navigate http://service.test/own\r\n")});
+    QCOMPARE(fileBytes(h.file(settingsfiles::kServiceStart)), QByteArray("http://service.test/own\r\n"));
+    QCOMPARE(h.panel(1), QStringLiteral("Ready."));
+    QCOMPARE(h.window->tabStrip()->SelectedItem(), 1);
+    QCOMPARE(h.takeMessage(), QString());
+}
+
+void FrmWebTest::signInAtStart_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // null: no pd1.txt
+    QTest::addColumn<QString>("post");      // null: nothing posted
+
+    const CredentialCipher cipher(0x5A, [] {});
+    auto enciphered = [&](const QString &record) {
+        return cp1252::encode(cipher.EncryptDecrypt(record, 24137));
+    };
+    QTest::newRow("no record") << QByteArray() << QString();
+    QTest::newRow("record") << enciphered(QStringLiteral("jo doe,p&ss+word%i,")) + "\r\n"
+                            << QStringLiteral("UserLogin=jo+doe&UserPassword=p%26ss%2Bword%25i");
+    QTest::newRow("empty file") << QByteArray("") << QStringLiteral("UserLogin=&UserPassword=");
+    QTest::newRow("no comma") << enciphered(QStringLiteral("justme")) << QStringLiteral("UserLogin=justme&UserPassword=");
+    QTest::newRow("too long to send") << enciphered(QString(40000, QLatin1Char('x')) + QStringLiteral(",y,"))
+                                      << QString();
+}
+
+void FrmWebTest::signInAtStart()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, post);
+
+    Harness h;
+    QVERIFY(WriteTextFileContents(QStringLiteral("http://service.test/start"), h.file(settingsfiles::kServiceStart),
+                                  false).ok());
+    if (!stored.isNull()) {
+        QFile file(h.file(settingsfiles::kCredentials));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+    h.start();
+
+    QStringList expected{QStringLiteral("Navigate http://service.test/start\r\n")};
+    if (!post.isNull())
+        expected << QStringLiteral("Navigate2 http://service.test/cl/logincheck.cfm|%1|%2").arg(post, formPostHeader());
+    QCOMPARE(h.service()->calls, expected);
+    QCOMPARE(h.window->tabStrip()->SelectedItem(), 1);
+    QVERIFY(shown(h.service()->widget()));
+    QCOMPARE(h.takeMessage(), QString());
+}
+
+// --------------------------------------------------------------------- layout
+
+void FrmWebTest::layout_data()
+{
+    QTest::addColumn<QList<QSizeF>>("windows"); // outer sizes in twips, applied in turn
+    QTest::addColumn<QSize>("pane");            // pixels, after the last
+    QTest::addColumn<int>("urlboxWidth");
+
+    const QSize example(twipsToPixels(11900), twipsToPixels(6710));
+    QTest::newRow("example") << QList<QSizeF>{{12000, 9000}} << example << twipsToPixels(9000);
+    QTest::newRow("narrower than 3000") << QList<QSizeF>{{12000, 9000}, {2500, 9000}}
+                                        << QSize(twipsToPixels(2400), twipsToPixels(6710)) << twipsToPixels(9000);
+    QTest::newRow("lower than 2290") << QList<QSizeF>{{12000, 9000}, {9000, 2000}}
+                                     << QSize(twipsToPixels(8900), twipsToPixels(6710)) << twipsToPixels(6000);
+    QTest::newRow("large again") << QList<QSizeF>{{12000, 9000}, {2500, 2000}, {12000, 9000}} << example
+                                 << twipsToPixels(9000);
+}
+
+void FrmWebTest::layout()
+{
+    QFETCH(QList<QSizeF>, windows);
+    QFETCH(QSize, pane);
+    QFETCH(int, urlboxWidth);
+
+    Harness h;
+    h.start();
+    for (const QSizeF &outer : windows)
+        h.window->applyLayout(float(outer.width()), float(outer.height()));
+
+    // Both panes follow, shown or hidden; the positions stay those of start-up.
+    for (QWidget *widget : {h.auction()->widget(), h.service()->widget()}) {
+        QCOMPARE(widget->size(), pane);
+        QCOMPARE(widget->pos(), QPoint(0, twipsToPixels(1400)));
+    }
+    QCOMPARE(h.window->tabStrip()->size(), pane);
+    QCOMPARE(h.window->tabStrip()->pos(), QPoint(0, twipsToPixels(600)));
+    QCOMPARE(h.window->urlbox()->width(), urlboxWidth);
+    QCOMPARE(h.window->urlbox()->pos(), QPoint(twipsToPixels(840), twipsToPixels(1080)));
+}
+
+// ------------------------------------------------------------------ switching
+
+void FrmWebTest::tabSwitching_data()
+{
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<bool>("serviceShown");
+
+    QTest::newRow("tab 2") << QList<int>{2} << false;
+    QTest::newRow("tab 2, then 1") << QList<int>{2, 1} << true;
+    QTest::newRow("tab 1, then 2") << QList<int>{1, 2} << false;
+}
+
+void FrmWebTest::tabSwitching()
+{
+    QFETCH(QList<int>, clicks);
+    QFETCH(bool, serviceShown);
+
+    Harness h;
+    h.start();
+    h.window->show();
+    QTabBar *tabs = h.window->tabStrip()->tabBar();
+    for (int tab : clicks)
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab - 1).center());
+
+    QCOMPARE(h.window->tabStrip()->SelectedItem(), serviceShown ? 1 : 2);
+    QCOMPARE(shown(h.window->toolbar(ToolbarId::Toolbar2)), serviceShown);
+    QCOMPARE(shown(h.service()->widget()), serviceShown);
+    QCOMPARE(shown(h.window->toolbar(ToolbarId::Toolbar1)), !serviceShown);
+    QCOMPARE(shown(h.auction()->widget()), !serviceShown);
+    QCOMPARE(shown(h.window->urlbox()), !serviceShown);
+    QCOMPARE(shown(h.window->addressLabel()), !serviceShown);
+    // Neither the tab strip nor the status bar is ever hidden.
+    QVERIFY(shown(h.window->tabStrip()));
+    QVERIFY(shown(h.window->statusPanels()));
+}
+
+void FrmWebTest::selectingTheSelectedTabAgainRunsTheSwitch()
+{
+    Harness h;
+    h.start();
+    QSignalSpy clicks(h.window->tabStrip(), &TabStrip::Click);
+    h.window->selectTab(1);
+    h.window->selectTab(1);
+    QCOMPARE(clicks.count(), 2);
+
+    h.window->show();
+    QTabBar *tabs = h.window->tabStrip()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QCOMPARE(clicks.count(), 3);
+    QVERIFY(shown(h.service()->widget()));
+    QVERIFY(!shown(h.auction()->widget()));
+}
+
+// ------------------------------------------------------------------- commands
+
+void FrmWebTest::menuRouting_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("call");
+
+    const struct {
+        const char *item;
+        const char *call;
+    } items[] = {{"mnuBack", "GoBack"},
+                 {"mnuForward", "GoForward"},
+                 {"mnuStop", "Stop"},
+                 {"mnuRefresh", "Refresh"},
+                 {"mnuPrint", "ExecWBPrint"}};
+    for (int tab : {1, 2}) {
+        for (const auto &entry : items)
+            QTest::addRow("tab %d %s", tab, entry.item)
+                << tab << QString::fromLatin1(entry.item) << QString::fromLatin1(entry.call);
+    }
+}
+
+void FrmWebTest::menuRouting()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, item);
+    QFETCH(QString, call);
+
+    Harness h;
+    h.start();
+    h.window->selectTab(tab);
+    h.clearCalls();
+    h.action(item.toLatin1().constData())->trigger();
+
+    FakePane *target = tab == 1 ? h.service() : h.auction();
+    FakePane *other = tab == 1 ? h.auction() : h.service();
+    QCOMPARE(target->calls, QStringList{call});
+    QCOMPARE(other->calls, QStringList());
+    QCOMPARE(h.window->tabStrip()->SelectedItem(), tab);
+}
+
+void FrmWebTest::toolbarRouting_data()
+{
+    QTest::addColumn<QString>("toolbar");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("serviceCalls");
+    QTest::addColumn<QStringList>("auctionCalls");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("helpOpened");
+
+    const QStringList none;
+    const QString home = QStringLiteral("Navigate http://auction.test/");
+    QTest::newRow("1 back") << "Toolbar1" << "back" << none << QStringList{"GoBack"} << 2 << 0;
+    QTest::newRow("1 forward") << "Toolbar1" << "forward" << none << QStringList{"GoForward"} << 2 << 0;
+    QTest::newRow("1 stop") << "Toolbar1" << "stop" << none << QStringList{"Stop"} << 2 << 0;
+    QTest::newRow("1 refresh") << "Toolbar1" << "refresh" << none << QStringList{"Refresh"} << 2 << 0;
+    QTest::newRow("1 home") << "Toolbar1" << "home" << none << QStringList{home} << 2 << 0;
+    QTest::newRow("1 print") << "Toolbar1" << "print" << none << QStringList{"ExecWBPrint"} << 2 << 0;
+    QTest::newRow("1 help") << "Toolbar1" << "help" << none << none << 2 << 1;
+    QTest::newRow("1 wrong case") << "Toolbar1" << "Back" << none << none << 2 << 0;
+    QTest::newRow("1 unknown") << "Toolbar1" << "nothing" << none << none << 2 << 0;
+    QTest::newRow("2 back") << "Toolbar2" << "back" << QStringList{"GoBack"} << none << 2 << 0;
+    QTest::newRow("2 forward") << "Toolbar2" << "forward" << QStringList{"GoForward"} << none << 2 << 0;
+    QTest::newRow("2 stop") << "Toolbar2" << "stop" << QStringList{"Stop"} << none << 2 << 0;
+    QTest::newRow("2 refresh") << "Toolbar2" << "refresh" << QStringList{"Refresh"} << none << 2 << 0;
+    QTest::newRow("2 home opens the auction tab") << "Toolbar2" << "home" << none << QStringList{home} << 2 << 0;
+    QTest::newRow("2 print") << "Toolbar2" << "print" << QStringList{"ExecWBPrint"} << none << 2 << 0;
+    QTest::newRow("2 help") << "Toolbar2" << "help" << none << none << 2 << 1;
+    QTest::newRow("2 has no snipe") << "Toolbar2" << "snipe" << none << none << 2 << 0;
+    QTest::newRow("2 wrong case") << "Toolbar2" << "HOME" << none << none << 2 << 0;
+}
+
+void FrmWebTest::toolbarRouting()
+{
+    QFETCH(QString, toolbar);
+    QFETCH(QString, key);
+    QFETCH(QStringList, serviceCalls);
+    QFETCH(QStringList, auctionCalls);
+    QFETCH(int, tab);
+    QFETCH(int, helpOpened);
+
+    Harness h;
+    h.start();
+    // Buttons act on their own toolbar's pane, whatever tab is selected.
+    h.window->selectTab(2);
+    h.clearCalls();
+    if (toolbar == QLatin1String("Toolbar1"))
+        h.window->Toolbar1_ButtonClick(key);
+    else
+        h.window->Toolbar2_ButtonClick(key);
+
+    QCOMPARE(h.service()->calls, serviceCalls);
+    QCOMPARE(h.auction()->calls, auctionCalls);
+    QCOMPARE(h.window->tabStrip()->SelectedItem(), tab);
+    QCOMPARE(h.openedDocuments.size(), helpOpened);
+
+    // A real click on the button reaches the same handler.
+    if (auto *button = h.window->findChild<QAction *>(toolbar + QLatin1Char('_') + key)) {
+        h.clearCalls();
+        button->trigger();
+        QCOMPARE(h.service()->calls, serviceCalls);
+        QCOMPARE(h.auction()->calls, auctionCalls);
+    }
+}
+
+void FrmWebTest::siteCommandsSelectTheirTab_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("startTab");
+    QTest::addColumn<QStringList>("serviceCalls");
+    QTest::addColumn<QStringList>("auctionCalls");
+    QTest::addColumn<int>("tab");
+
+    const QStringList ebay{QStringLiteral("Silent true"), QStringLiteral("Navigate http://auction.test/")};
+    const QStringList site{QStringLiteral("Navigate http://service.test")};
+    const QStringList faq{QStringLiteral("Navigate http://service.test/faq.cfm")};
+    for (int start : {1, 2}) {
+        QTest::addRow("Ebay from %d", start) << "mnuEbay" << start << QStringList() << ebay << 2;
+        QTest::addRow("Tarnwick from %d", start) << "mnuTarnwick" << start << site << QStringList() << 1;
+        QTest::addRow("FAQ from %d", start) << "mnuTarnwickHomepage" << start << faq << QStringList() << 1;
+    }
+}
+
+void FrmWebTest::siteCommandsSelectTheirTab()
+{
+    QFETCH(QString, item);
+    QFETCH(int, startTab);
+    QFETCH(QStringList, serviceCalls);
+    QFETCH(QStringList, auctionCalls);
+    QFETCH(int, tab);
+
+    Harness h;
+    h.start();
+    h.window->selectTab(startTab);
+    h.clearCalls();
+    QSignalSpy clicks(h.window->tabStrip(), &TabStrip::Click);
+    h.action(item.toLatin1().constData())->trigger();
+
+    QCOMPARE(h.service()->calls, serviceCalls);
+    QCOMPARE(h.auction()->calls, auctionCalls);
+    QCOMPARE(h.window->tabStrip()->SelectedItem(), tab);
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(shown(h.service()->widget()), tab == 1);
+}
+
+void FrmWebTest::unguardedFailuresAreReported_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<bool>("reported");
+    QTest::addColumn<int>("tab");
+
+    QTest::newRow("Stop") << "mnuStop" << "Stop" << true << 1;
+    QTest::newRow("Print") << "mnuPrint" << "ExecWBPrint" << true << 1;
+    QTest::newRow("Tarnwick: no tab switch either") << "mnuTarnwick" << "Navigate" << true << 2;
+    QTest::newRow("Back is resume-next") << "mnuBack" << "GoBack" << false << 1;
+    QTest::newRow("Refresh is resume-next") << "mnuRefresh" << "Refresh" << false << 1;
+}
+
+void FrmWebTest::unguardedFailuresAreReported()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, failing);
+    QFETCH(bool, reported);
+    QFETCH(int, tab);
+
+    Harness h;
+    h.start();
+    h.window->show();
+    h.window->selectTab(tab);
+    h.service()->failNext = failing;
+    h.action(item.toLatin1().constData())->trigger();
+
+    const QString message = h.takeMessage();
+    QCOMPARE(!message.isEmpty(), reported);
+    if (reported)
+        QVERIFY2(message.contains(QStringLiteral("%1 failed").arg(failing)), qPrintable(message));
+    QCOMPARE(h.window->tabStrip()->SelectedItem(), tab);
+}
+
+void FrmWebTest::help()
+{
+    Harness h;
+    h.start();
+    h.action("mnuContents")->trigger();
+    h.window->Toolbar1_ButtonClick(QStringLiteral("help"));
+    h.window->Toolbar2_ButtonClick(QStringLiteral("help"));
+    const QString path = h.dir.filePath(QStringLiteral("help.html"));
+    QCOMPARE(h.openedDocuments, (QStringList{path, path, path}));
+    // Nothing is checked and nothing shown of our own, although no help.html is there.
+    QCOMPARE(h.takeMessage(), QString());
+}
+
+// ---------------------------------------------------------------- address box
+
+void FrmWebTest::enterOpensTheTypedAddress()
+{
+    Harness h;
+    h.start();
+    h.window->show();
+    h.window->selectTab(2);
+    h.clearCalls();
+    h.auction()->setSilent(false);
+    h.clearCalls();
+
+    QLineEdit *edit = h.window->urlbox()->lineEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("  auction.test/item "));
+    QCOMPARE(h.auction()->calls, QStringList());
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter);
+
+    const QString typed = QStringLiteral("  auction.test/item ");
+    QCOMPARE(h.auction()->calls, (QStringList{QStringLiteral("Silent true"), QStringLiteral("Navigate ") + typed,
+                                              QStringLiteral("Silent true"), QStringLiteral("Navigate ") + typed}));
+    QCOMPARE(h.window->urlbox()->entries(), (QStringList{typed, typed}));
+    QCOMPARE(h.window->urlbox()->currentText(), typed);
+
+    // Picking an entry only fills the text.
+    h.clearCalls();
+    h.window->urlbox()->setEditText(QStringLiteral("other"));
+    h.window->urlbox()->setCurrentIndex(0);
+    QCOMPARE(h.window->urlbox()->currentText(), typed);
+    QCOMPARE(h.auction()->calls, QStringList());
+}
+
+void FrmWebTest::refusedAddressIsReportedAndNotListed()
+{
+    Harness h;
+    h.start();
+    h.window->show();
+    h.window->selectTab(2);
+    QLineEdit *edit = h.window->urlbox()->lineEdit();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(h.takeMessage().contains(QStringLiteral("the address is empty")));
+    QCOMPARE(h.window->urlbox()->entries(), QStringList());
+}
+
+void FrmWebTest::completionOffersListEntries()
+{
+    Harness h;
+    h.start();
+    h.window->show();
+    h.window->selectTab(2);
+    AddressBox *box = h.window->urlbox();
+    box->appendToList(QStringLiteral("http://auction.test/one"));
+    box->appendToList(QStringLiteral("http://auction.test/two"));
+    box->appendToList(QStringLiteral("http://auction.test/one"));
+    box->setEditText(QString());
+    h.clearCalls();
+
+    QLineEdit *edit = box->lineEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("http://"));
+    // Seven characters: offered now, both entries once each.
+    QVERIFY(box->addressCompleter()->popup()->isVisible());
+    QCOMPARE(box->addressCompleter()->completionCount(), 2);
+    QTest::keyClicks(edit, QStringLiteral("auction.test/t"));
+    QCOMPARE(box->addressCompleter()->completionCount(), 1);
+    QCOMPARE(box->addressCompleter()->currentCompletion(), QStringLiteral("http://auction.test/two"));
+    // Case matters, as it does in addresses.
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("HTTP://"));
+    QVERIFY(!box->addressCompleter()->popup()->isVisible());
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("http:/"));
+    QVERIFY(!box->addressCompleter()->popup()->isVisible());
+    QCOMPARE(h.auction()->calls, QStringList());
+}
+
+void FrmWebTest::auctionPaneReports()
+{
+    Harness h;
+    h.start();
+    FakePane *web = h.auction();
+    AddressBox *box = h.window->urlbox();
+    box->setEditText(QStringLiteral("typed while loading"));
+
+    Q_EMIT web->DownloadBegin();
+    QCOMPARE(h.panel(1), QStringLiteral("Opening Page....."));
+    web->setLocation(QStringLiteral("http://auction.test/item?id=1"), QStringLiteral("Item one"));
+    Q_EMIT web->NavigateComplete2();
+    QCOMPARE(h.window->windowTitle(), QStringLiteral("Item one"));
+    QCOMPARE(h.panel(1), QStringLiteral("http://auction.test/item?id=1"));
+    QCOMPARE(box->currentText(), QStringLiteral("http://auction.test/item?id=1"));
+    Q_EMIT web->StatusTextChange(QStringLiteral("http://auction.test/link"));
+    QCOMPARE(h.panel(1), QStringLiteral("http://auction.test/link"));
+    Q_EMIT web->StatusTextChange(QString());
+    QCOMPARE(h.panel(1), QString());
+    Q_EMIT web->DownloadComplete();
+    QCOMPARE(h.panel(1), QStringLiteral("Download Finished..."));
+    Q_EMIT web->DocumentComplete();
+    QCOMPARE(h.panel(1), QStringLiteral("Document Finished."));
+    // A frame's completion repeats everything, the list entry included.
+    Q_EMIT web->DocumentComplete();
+    QCOMPARE(box->entries(), (QStringList{QStringLiteral("http://auction.test/item?id=1"),
+                                          QStringLiteral("http://auction.test/item?id=1")}));
+    Q_EMIT web->FileDownload();
+    QCOMPARE(h.panel(1), QStringLiteral("Beginning Download....."));
+    QCOMPARE(h.panel(2), QStringLiteral("Online."));
+    // The same address arriving again is still reported.
+    box->setEditText(QStringLiteral("typed afterwards"));
+    Q_EMIT web->NavigateComplete2();
+    QCOMPARE(box->currentText(), QStringLiteral("http://auction.test/item?id=1"));
+    QCOMPARE(h.auction()->calls, QStringList{QStringLiteral("Silent true")});
+}
+
+void FrmWebTest::servicePaneReportsNothing()
+{
+    Harness h;
+    h.start();
+    FakePane *web2 = h.service();
+    web2->setLocation(QStringLiteral("http://service.test/x"), QStringLiteral("Service"));
+    Q_EMIT web2->DownloadBegin();
+    Q_EMIT web2->NavigateComplete2();
+    Q_EMIT web2->StatusTextChange(QStringLiteral("hover"));
+    Q_EMIT web2->DocumentComplete();
+    Q_EMIT web2->FileDownload();
+    QCOMPARE(h.window->windowTitle(), QStringLiteral("Tarnwick Auction Sniper"));
+    QCOMPARE(h.panel(1), QStringLiteral("Ready."));
+    QCOMPARE(h.window->urlbox()->currentText(), QString());
+    QCOMPARE(h.window->urlbox()->entries(), QStringList());
+}
+
+// ---------------------------------------------------------------------- snipe
+
+void FrmWebTest::snipeSendsTheAddressBox()
+{
+    Harness h;
+    h.start();
+    h.window->selectTab(2);
+    h.clearCalls();
+    h.window->urlbox()->setEditText(QStringLiteral("http://auction.test/item?id=1&b=2"));
+    h.action("mnuSnipe")->trigger();
+
+    const QString body = QStringLiteral("AuctionURL=http%3A%2F%2Fauction.test%2Fitem%3Fid%3D1%26b%3D2");
+    QCOMPARE(h.service()->calls,
+             QStringList{QStringLiteral("Navigate2 http://service.test/cl/SUpdate.cfm|%1|%2").arg(body, formPostHeader())});
+    QCOMPARE(h.auction()->calls, QStringList());
+    QCOMPARE(h.window->tabStrip()->SelectedItem(), 1);
+
+    // From the service tab, with an empty box: still sent.
+    h.clearCalls();
+    h.window->urlbox()->setEditText(QString());
+    h.action("mnuSnipe")->trigger();
+    QCOMPARE(h.service()->calls, QStringList{QStringLiteral("Navigate2 http://service.test/cl/SUpdate.cfm|"
+                                                            "AuctionURL=|%1")
+                                                 .arg(formPostHeader())});
+    QCOMPARE(h.window->tabStrip()->SelectedItem(), 1);
+}
+
+void FrmWebTest::snipeFromTheToolbar()
+{
+    Harness h;
+    h.start();
+    h.window->selectTab(2);
+    h.clearCalls();
+    h.window->urlbox()->setEditText(QStringLiteral("x y"));
+    h.window->findChild<QAction *>(QStringLiteral("Toolbar1_snipe"))->trigger();
+    QCOMPARE(h.service()->calls, QStringList{QStringLiteral("Navigate2 http://service.test/cl/SUpdate.cfm|"
+                                                            "AuctionURL=x+y|%1")
+                                                 .arg(formPostHeader())});
+    QCOMPARE(h.window->tabStrip()->SelectedItem(), 1);
+
+    // A failed post leaves the tab where it was, and the toolbar says nothing.
+    h.window->selectTab(2);
+    h.service()->failNext = QStringLiteral("Navigate2");
+    h.window->Toolbar1_ButtonClick(QStringLiteral("snipe"));
+    QCOMPARE(h.window->tabStrip()->SelectedItem(), 2);
+    QCOMPARE(h.takeMessage(), QString());
+}
+
+void FrmWebTest::overlongSnipe()
+{
+    Harness h;
+    h.start();
+    h.window->show();
+    h.window->selectTab(2);
+    h.clearCalls();
+    h.window->urlbox()->setEditText(QStringLiteral("http://auction.test/?q=") + QString(12000, QLatin1Char('&')));
+
+    h.window->Toolbar1_ButtonClick(QStringLiteral("snipe"));
+    QCOMPARE(h.takeMessage(), QString());
+    h.action("mnuSnipe")->trigger();
+    const QString message = h.takeMessage();
+    QVERIFY2(message.contains(QStringLiteral("Could not snipe the auction")), qPrintable(message));
+    QVERIFY(message.contains(QStringLiteral("too long")));
+
+    QCOMPARE(h.service()->calls, QStringList());
+    QCOMPARE(h.window->tabStrip()->SelectedItem(), 2);
+}
+
+// ---------------------------------------------------------------------- other
+
+void FrmWebTest::insertKeyTogglesTheInsPanel()
+{
+    Harness h;
+    h.start();
+    h.window->show();
+    h.window->selectTab(2);
+    QLineEdit *edit = h.window->urlbox()->lineEdit();
+    edit->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QVERIFY(!h.window->statusPanels()->indicatorOn(5));
+    QTest::keyClick(edit, Qt::Key_Insert);
+    QVERIFY(h.window->statusPanels()->indicatorOn(5));
+    QTest::keyClick(edit, Qt::Key_Insert);
+    QVERIFY(!h.window->statusPanels()->indicatorOn(5));
+    // No keyboard lock state offscreen: NUM and CAPS are dimmed.
+    QVERIFY(!h.window->statusPanels()->indicatorOn(3));
+    QVERIFY(!h.window->statusPanels()->indicatorOn(4));
+}
+
+void FrmWebTest::exitClosesTheWindowAndThePasswordDialog()
+{
+    Harness h;
+    h.start();
+    h.window->show();
+    h.passwordForm.show();
+    h.homepageForm.show();
+    QVERIFY(h.passwordForm.isOpen());
+
+    h.action("mnuExit")->trigger();
+    QVERIFY(!h.window->isVisible());
+    QTRY_VERIFY(!h.passwordForm.isOpen());
+    QVERIFY(h.homepageForm.isOpen());
+    h.homepageForm.close();
+    QTRY_VERIFY(!h.homepageForm.isOpen());
+}
+
+QTEST_MAIN(FrmWebTest)
+#include "tst_frmweb.moc"
