@@ -1,0 +1,449 @@
+// The Save Password and Set Homepage dialogs over a program folder of their
+// own: what they show, what they store, and how they fail.
+
+#include "dialogs/form1.h"
+#include "dialogs/sethomepageform.h"
+#include "settings/codepage.h"
+#include "settings/credentials.h"
+#include "settings/textfilestore.h"
+#include "shell/failuremessage.h"
+#include "support/fileaccess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kKey = 24137;
+constexpr int kFold = 0x5A;
+
+FixedValues testValues()
+{
+    return FixedValues{QStringLiteral("http://service.test"), QStringLiteral("http://auction.test/"), kKey, kFold};
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void putBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray storedRecord(const QString &plain)
+{
+    const CredentialCipher cipher(kFold, [] {});
+    return cp1252::encode(cipher.EncryptDecrypt(plain, kKey)) + "\r\n";
+}
+
+template<typename T>
+T *control(QWidget *window, const char *name)
+{
+    return window ? window->findChild<T *>(QLatin1String(name)) : nullptr;
+}
+
+// The failure message over the window, closed once read.
+QString takeMessage(QWidget *window)
+{
+    auto *box = control<QMessageBox>(window, kFailureMessageName);
+    if (!box)
+        return {};
+    const QString text = box->text();
+    box->setParent(nullptr);
+    delete box;
+    return text;
+}
+
+void makeReadOnly(const QString &folder, bool readOnly)
+{
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+    QVERIFY(QFile::setPermissions(folder, readOnly ? owner | QFileDevice::ReadOther | QFileDevice::ExeOther
+                                                   : owner | QFileDevice::WriteOwner));
+}
+
+} // namespace
+
+class DialogsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void passwordDialogLooksAsDesigned();
+    void passwordSavedShowsOnReopening();
+    void cancelKeepsTheStoredValues();
+    void secondOpeningKeepsWhatWasTyped();
+    void storedRecordFillsTheBoxes_data();
+    void storedRecordFillsTheBoxes();
+    void refusedCredentials_data();
+    void refusedCredentials();
+    void enterRightAfterOpeningSavesEmptyFields();
+    void clicksDuringASaveAreHarmless();
+    void failedCredentialWrite_data();
+    void failedCredentialWrite();
+
+    void homepageDialogLooksAsDesigned();
+    void homepageRoundTripIsUntrimmed();
+    void emptyHomepageIsStored();
+    void homepageOutsideTheCodePageIsPercentEncoded();
+    void failedHomepageWrite();
+    void homepageOpenedTwiceIsOneWindow();
+
+private:
+    QString file(const char *name) const { return settingsFilePath(m_dir->path(), QLatin1String(name)); }
+    QLineEdit *userTxt() const { return control<QLineEdit>(m_form1->window(), "userTxt"); }
+    QLineEdit *passTxt() const { return control<QLineEdit>(m_form1->window(), "passTxt"); }
+    QLineEdit *homepageField() const { return control<QLineEdit>(m_homepage->window(), "setHomepageTextField"); }
+    void saveCredentials(const QString &user, const QString &password);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Form1> m_form1;
+    std::unique_ptr<setHomepageForm> m_homepage;
+};
+
+void DialogsTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_form1 = std::make_unique<Form1>(m_dir->path(), testValues());
+    m_form1->cipher().setEventPump([] {});
+    m_homepage = std::make_unique<setHomepageForm>(m_dir->path());
+}
+
+void DialogsTest::cleanup()
+{
+    m_homepage.reset();
+    m_form1.reset();
+    makeReadOnly(m_dir->path(), false);
+    m_dir.reset();
+}
+
+void DialogsTest::saveCredentials(const QString &user, const QString &password)
+{
+    m_form1->show();
+    userTxt()->setText(user);
+    passTxt()->setText(password);
+    QTest::mouseClick(control<QPushButton>(m_form1->window(), "save"), Qt::LeftButton);
+}
+
+// ------------------------------------------------------------- Save Password
+
+void DialogsTest::passwordDialogLooksAsDesigned()
+{
+    m_form1->show();
+    QWidget *window = m_form1->window();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Save Password"));
+    QCOMPARE(window->size(), QSize(312, 213));
+    QVERIFY(!window->parentWidget());
+    QVERIFY(!window->windowIcon().isNull());
+    QCOMPARE(control<QPushButton>(window, "save")->text(), QStringLiteral("Save"));
+    QCOMPARE(control<QPushButton>(window, "cancel")->text(), QStringLiteral("Cancel"));
+    QCOMPARE(control<QLabel>(window, "Label1")->text(), QStringLiteral("User Name:"));
+    QCOMPARE(control<QLabel>(window, "Label2")->text(), QStringLiteral("Password:"));
+    QCOMPARE(control<QLabel>(window, "Label3")->text(),
+             QStringLiteral("To avoid the inital Tarnwick login process, you can store your password in the "
+                            "Tarnwick program. This will log you in when the program is started. "));
+    QCOMPARE(QApplication::focusWidget(), control<QPushButton>(window, "save"));
+    QCOMPARE(userTxt()->text(), QString());
+    QCOMPARE(passTxt()->text(), QString());
+
+    // Tab order: Save, user name, password, Cancel.
+    QStringList order;
+    QWidget *widget = control<QPushButton>(window, "save");
+    for (int i = 0; i < 4; ++i, widget = widget->nextInFocusChain()) {
+        while (widget->focusPolicy() == Qt::NoFocus)
+            widget = widget->nextInFocusChain();
+        order << widget->objectName();
+    }
+    QCOMPARE(order, (QStringList{"save", "userTxt", "passTxt", "cancel"}));
+}
+
+void DialogsTest::passwordSavedShowsOnReopening()
+{
+    saveCredentials(QStringLiteral("jo doe"), QStringLiteral("s3cret i"));
+    QTRY_VERIFY(!m_form1->isOpen());
+    QCOMPARE(fileBytes(file(settingsfiles::kCredentials)), storedRecord(QStringLiteral("jo doe,s3cret i,")));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(file(settingsfiles::kCredentials)).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+
+    m_form1->show();
+    QCOMPARE(userTxt()->text(), QStringLiteral("jo doe"));
+    QCOMPARE(passTxt()->text(), QStringLiteral("s3cret i"));
+    QCOMPARE(passTxt()->echoMode(), QLineEdit::Password);
+    QCOMPARE(passTxt()->displayText(), QStringLiteral("********"));
+}
+
+void DialogsTest::cancelKeepsTheStoredValues()
+{
+    saveCredentials(QStringLiteral("first"), QStringLiteral("one"));
+    QTRY_VERIFY(!m_form1->isOpen());
+    const QByteArray stored = fileBytes(file(settingsfiles::kCredentials));
+
+    m_form1->show();
+    userTxt()->setText(QStringLiteral("second"));
+    passTxt()->setText(QStringLiteral("two"));
+    QTest::mouseClick(control<QPushButton>(m_form1->window(), "cancel"), Qt::LeftButton);
+    QTRY_VERIFY(!m_form1->isOpen());
+    QCOMPARE(fileBytes(file(settingsfiles::kCredentials)), stored);
+
+    // The close box writes nothing either.
+    m_form1->show();
+    QCOMPARE(userTxt()->text(), QStringLiteral("first"));
+    QCOMPARE(passTxt()->text(), QStringLiteral("one"));
+    userTxt()->setText(QStringLiteral("third"));
+    m_form1->window()->close();
+    QTRY_VERIFY(!m_form1->isOpen());
+    QCOMPARE(fileBytes(file(settingsfiles::kCredentials)), stored);
+}
+
+void DialogsTest::secondOpeningKeepsWhatWasTyped()
+{
+    m_form1->show();
+    QWidget *first = m_form1->window();
+    userTxt()->setText(QStringLiteral("typed"));
+    m_form1->show();
+    QCOMPARE(m_form1->window(), first);
+    QCOMPARE(userTxt()->text(), QStringLiteral("typed"));
+}
+
+void DialogsTest::storedRecordFillsTheBoxes_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("as written") << storedRecord(QStringLiteral("jo,pw,")) << "jo" << "pw";
+    QTest::newRow("two empty fields") << storedRecord(QStringLiteral(",,")) << "" << "";
+    // The line end the store adds deciphers along with the rest ("dc").
+    QTest::newRow("no comma") << storedRecord(QStringLiteral("onlyname")) << "onlynamedc" << "";
+    QTest::newRow("empty file") << QByteArray() << "" << "";
+    QTest::newRow("plain text, another key") << QByteArray("jo,pw,\r\n") << "\x03\x06\x45\x19\x1E\x45\x64\x63" << "";
+}
+
+void DialogsTest::storedRecordFillsTheBoxes()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+
+    putBytes(file(settingsfiles::kCredentials), stored);
+    m_form1->show();
+    QVERIFY(m_form1->isOpen());
+    QCOMPARE(userTxt()->text(), user);
+    QCOMPARE(passTxt()->text(), password);
+}
+
+void DialogsTest::refusedCredentials_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("comma in user name") << "jo,doe" << "pw" << "The user name cannot contain a comma (,).";
+    QTest::newRow("comma in password") << "jo" << "p,w" << "The password cannot contain a comma (,).";
+    QTest::newRow("password outside the code page")
+        << "jo" << QStringLiteral("παρόλα") << "The password can only hold Western European characters (Windows-1252).";
+}
+
+void DialogsTest::refusedCredentials()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+
+    putBytes(file(settingsfiles::kCredentials), storedRecord(QStringLiteral("old,pw,")));
+    saveCredentials(user, password);
+    QCOMPARE(takeMessage(m_form1->window()), message);
+    QVERIFY(m_form1->isOpen());
+    QCOMPARE(userTxt()->text(), user);
+    QCOMPARE(passTxt()->text(), password);
+    QCOMPARE(fileBytes(file(settingsfiles::kCredentials)), storedRecord(QStringLiteral("old,pw,")));
+}
+
+void DialogsTest::enterRightAfterOpeningSavesEmptyFields()
+{
+    m_form1->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form1->window()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!m_form1->isOpen());
+    QCOMPARE(fileBytes(file(settingsfiles::kCredentials)), storedRecord(QStringLiteral(",,")));
+
+    // Enter in a text box presses nothing.
+    m_form1->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form1->window()));
+    userTxt()->setFocus();
+    QTest::keyClick(userTxt(), Qt::Key_Return);
+    QTest::keyClick(userTxt(), Qt::Key_Escape);
+    QVERIFY(m_form1->isOpen());
+}
+
+void DialogsTest::clicksDuringASaveAreHarmless()
+{
+    // The cipher lets events run every tenth character; click Save again and
+    // then Cancel from inside it.
+    int pumps = 0;
+    m_form1->cipher().setEventPump([&] {
+        if (++pumps > 1)
+            return;
+        QTest::mouseClick(control<QPushButton>(m_form1->window(), "save"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(m_form1->window(), "cancel"), Qt::LeftButton);
+        m_form1->window()->close();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    saveCredentials(QStringLiteral("a-long-user-name"), QStringLiteral("and-a-long-password"));
+    QVERIFY(pumps >= 1);
+    QTRY_VERIFY(!m_form1->isOpen());
+    QCOMPARE(fileBytes(file(settingsfiles::kCredentials)),
+             storedRecord(QStringLiteral("a-long-user-name,and-a-long-password,")));
+}
+
+void DialogsTest::failedCredentialWrite_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only folder") << "read-only" << "Permission denied";
+    QTest::newRow("full disk") << "full" << "File too large";
+    QTest::newRow("pd1.txt is a folder") << "folder" << "Is a directory";
+}
+
+void DialogsTest::failedCredentialWrite()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+
+    const QByteArray old = storedRecord(QStringLiteral("old,pw,"));
+    if (how == QLatin1String("folder"))
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("pd1.txt")));
+    else
+        putBytes(file(settingsfiles::kCredentials), old);
+
+    m_form1->show();
+    userTxt()->setText(QStringLiteral("new user"));
+    passTxt()->setText(QStringLiteral("new password"));
+    auto *save = control<QPushButton>(m_form1->window(), "save");
+    if (how == QLatin1String("read-only")) {
+        makeReadOnly(m_dir->path(), true);
+        AsUnprivilegedUser unprivileged;
+        QTest::mouseClick(save, Qt::LeftButton);
+    } else if (how == QLatin1String("full")) {
+        FileSizeLimit fullDisk(4);
+        QTest::mouseClick(save, Qt::LeftButton);
+    } else {
+        QTest::mouseClick(save, Qt::LeftButton);
+    }
+
+    const QString message = takeMessage(m_form1->window());
+    QVERIFY2(message.contains(file(settingsfiles::kCredentials)), qPrintable(message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY(!message.contains(QStringLiteral("new password")));
+    QVERIFY(m_form1->isOpen());
+    QCOMPARE(userTxt()->text(), QStringLiteral("new user"));
+    QCOMPARE(passTxt()->text(), QStringLiteral("new password"));
+    if (how != QLatin1String("folder"))
+        QCOMPARE(fileBytes(file(settingsfiles::kCredentials)), old);
+}
+
+// -------------------------------------------------------------- Set Homepage
+
+void DialogsTest::homepageDialogLooksAsDesigned()
+{
+    m_homepage->show();
+    QWidget *window = m_homepage->window();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Set Homepage"));
+    QCOMPARE(window->size(), QSize(312, 206));
+    QVERIFY(!window->parentWidget());
+    QCOMPARE(control<QPushButton>(window, "Command1")->text(), QStringLiteral("Set Homepage"));
+    QVERIFY(control<QLabel>(window, "Label1")->text().startsWith(QStringLiteral("Set your eBay homepage.")));
+    QVERIFY(control<QLabel>(window, "Label2")->text().startsWith(QStringLiteral("(Example: ")));
+    QCOMPARE(QApplication::focusWidget(), homepageField());
+    QCOMPARE(homepageField()->text(), QString());
+
+    // Enter in the field presses nothing.
+    homepageField()->setText(QStringLiteral("https://www.ebay.de/"));
+    QTest::keyClick(homepageField(), Qt::Key_Return);
+    QVERIFY(m_homepage->isOpen());
+    QVERIFY(!QFile::exists(file(settingsfiles::kAuctionStart)));
+}
+
+void DialogsTest::homepageRoundTripIsUntrimmed()
+{
+    putBytes(file(settingsfiles::kAuctionStart), "https://www.ebay.de/\r\n");
+    m_homepage->show();
+    QCOMPARE(homepageField()->text(), QStringLiteral("https://www.ebay.de/\r\n"));
+    QTest::mouseClick(control<QPushButton>(m_homepage->window(), "Command1"), Qt::LeftButton);
+    QTRY_VERIFY(!m_homepage->isOpen());
+    QCOMPARE(fileBytes(file(settingsfiles::kAuctionStart)), QByteArray("https://www.ebay.de/\r\n\r\n"));
+}
+
+void DialogsTest::emptyHomepageIsStored()
+{
+    putBytes(file(settingsfiles::kAuctionStart), "https://www.ebay.de/\r\n");
+    m_homepage->show();
+    homepageField()->clear();
+    QTest::mouseClick(control<QPushButton>(m_homepage->window(), "Command1"), Qt::LeftButton);
+    QTRY_VERIFY(!m_homepage->isOpen());
+    QCOMPARE(fileBytes(file(settingsfiles::kAuctionStart)), QByteArray("\r\n"));
+}
+
+void DialogsTest::homepageOutsideTheCodePageIsPercentEncoded()
+{
+    m_homepage->show();
+    homepageField()->setText(QStringLiteral("https://www.ebay.de/b/Müll/€/Ж"));
+    QTest::mouseClick(control<QPushButton>(m_homepage->window(), "Command1"), Qt::LeftButton);
+    QTRY_VERIFY(!m_homepage->isOpen());
+    QCOMPARE(fileBytes(file(settingsfiles::kAuctionStart)), QByteArray("https://www.ebay.de/b/M\xFCll/\x80/%D0%96\r\n"));
+}
+
+void DialogsTest::failedHomepageWrite()
+{
+    putBytes(file(settingsfiles::kAuctionStart), "https://www.ebay.de/\r\n");
+    m_homepage->show();
+    homepageField()->setText(QStringLiteral("https://www.ebay.fr/"));
+    makeReadOnly(m_dir->path(), true);
+    {
+        AsUnprivilegedUser unprivileged;
+        QTest::mouseClick(control<QPushButton>(m_homepage->window(), "Command1"), Qt::LeftButton);
+    }
+    const QString message = takeMessage(m_homepage->window());
+    QVERIFY2(message.contains(file(settingsfiles::kAuctionStart)), qPrintable(message));
+    QVERIFY(message.contains(QStringLiteral("Permission denied")));
+    QVERIFY(m_homepage->isOpen());
+    QCOMPARE(homepageField()->text(), QStringLiteral("https://www.ebay.fr/"));
+    QCOMPARE(fileBytes(file(settingsfiles::kAuctionStart)), QByteArray("https://www.ebay.de/\r\n"));
+}
+
+void DialogsTest::homepageOpenedTwiceIsOneWindow()
+{
+    m_homepage->show();
+    QWidget *first = m_homepage->window();
+    homepageField()->setText(QStringLiteral("typed"));
+    m_homepage->show();
+    QCOMPARE(m_homepage->window(), first);
+    QCOMPARE(homepageField()->text(), QStringLiteral("typed"));
+    int windows = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        windows += widget->objectName() == QLatin1String("setHomepageForm") ? 1 : 0;
+    QCOMPARE(windows, 1);
+}
+
+QTEST_MAIN(DialogsTest)
+#include "tst_dialogs.moc"

@@ -1,0 +1,359 @@
+// The main window on real Qt WebEngine panes against a server of our own on
+// 127.0.0.1: what actually goes over the wire, and what comes back to the
+// window.
+
+#include "dialogs/form1.h"
+#include "dialogs/sethomepageform.h"
+#include "service/formpost.h"
+#include "settings/credentials.h"
+#include "settings/textfilestore.h"
+#include "shell/addressbox.h"
+#include "shell/browserprofile.h"
+#include "shell/frmweb.h"
+#include "shell/statuspanels.h"
+#include "shell/tabstrip.h"
+#include "shell/webenginepane.h"
+#include "support/httpserver.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr int kTimeout = 20000;
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class WebEngineTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void startupRequestsBothStartAddresses();
+    void signInPostsTheStoredCredentials();
+    void noRecordNoSignIn();
+    void auctionPaneReportsToTheWindow();
+    void sameAddressAgainIsReportedAgain();
+    void silentPaneShowsNoAlert();
+    void snipePostsTheAuctionAddress();
+    void emptyAddressIsRefused();
+    void downloadsGoToTheDownloadFolderUnderNewNames();
+    void paneSurvivesItsRenderer();
+    void printsAfterThePrintDialog();
+    void secondCopyGetsAPrivateProfile();
+
+private:
+    void startWindow();
+    WebEnginePane *auctionPane() const { return static_cast<WebEnginePane *>(m_window->web()); }
+    WebEnginePane *servicePane() const { return static_cast<WebEnginePane *>(m_window->web2()); }
+    void openInAuctionPane(const QString &address);
+    QString file(const char *name) const { return settingsFilePath(m_folder->path(), QLatin1String(name)); }
+
+    QTemporaryDir m_storage;
+    std::unique_ptr<BrowserProfile> m_profile;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<HttpServer> m_server;
+    FixedValues m_values;
+    std::unique_ptr<Form1> m_passwordForm;
+    std::unique_ptr<setHomepageForm> m_homepageForm;
+    std::unique_ptr<frmWeb> m_window;
+};
+
+void WebEngineTest::initTestCase()
+{
+    QStringList warnings;
+    m_profile = std::make_unique<BrowserProfile>(m_storage.path(), [&](const QString &line) { warnings << line; });
+    QVERIFY(!m_profile->isPrivate());
+    QVERIFY(warnings.isEmpty());
+    QCOMPARE(m_profile->profile()->persistentStoragePath(), m_storage.filePath(QStringLiteral("profile")));
+}
+
+void WebEngineTest::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_server = std::make_unique<HttpServer>();
+    QVERIFY(m_server->isListening());
+    m_values = FixedValues{m_server->root(), m_server->url(QStringLiteral("/auction-home")), 24137, 0x5A};
+    m_passwordForm = std::make_unique<Form1>(m_folder->path(), m_values);
+    m_homepageForm = std::make_unique<setHomepageForm>(m_folder->path());
+}
+
+void WebEngineTest::cleanup()
+{
+    m_window.reset();
+    m_homepageForm.reset();
+    m_passwordForm.reset();
+    m_server.reset();
+    m_folder.reset();
+}
+
+void WebEngineTest::cleanupTestCase()
+{
+    m_profile.reset();
+}
+
+void WebEngineTest::startWindow()
+{
+    m_window = std::make_unique<frmWeb>(ShellContext{m_folder->path(), m_values},
+                                        WebEnginePane::factory(m_profile->profile()), *m_passwordForm,
+                                        *m_homepageForm);
+    m_window->setDocumentOpener([](const QString &) {});
+    m_window->show();
+}
+
+void WebEngineTest::openInAuctionPane(const QString &address)
+{
+    m_window->selectTab(2);
+    QLineEdit *edit = m_window->urlbox()->lineEdit();
+    edit->clear();
+    m_window->urlbox()->setEditText(address);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void WebEngineTest::startupRequestsBothStartAddresses()
+{
+    QVERIFY(WriteTextFileContents(m_server->url(QStringLiteral("/service-start")), file(settingsfiles::kServiceStart),
+                                  false).ok());
+    QVERIFY(WriteTextFileContents(m_server->url(QStringLiteral("/auction-start")), file(settingsfiles::kAuctionStart),
+                                  false).ok());
+    startWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/service-start").size(), 1, kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/auction-start").size(), 1, kTimeout);
+    QCOMPARE(m_server->requestsTo("/service-start").first().method, QByteArray("GET"));
+    QCOMPARE(fileBytes(file(settingsfiles::kServiceStart)), (m_server->root() + "?source=program\r\n").toLatin1());
+    // The service pane reports nothing: the panel shows the auction pane's news.
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->statusPanels()->panelText(1), QStringLiteral("Document Finished."), kTimeout);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Page /auction-start"));
+}
+
+void WebEngineTest::signInPostsTheStoredCredentials()
+{
+    const CredentialCipher cipher(m_values.foldInitialByte);
+    QVERIFY(writeCredentials(file(settingsfiles::kCredentials),
+                             Credentials{QStringLiteral("jo doe"), QStringLiteral("p w&+%i=")}, cipher,
+                             m_values.credentialKey)
+                .ok());
+    QVERIFY(WriteTextFileContents(m_server->url(QStringLiteral("/service-start")), file(settingsfiles::kServiceStart),
+                                  false).ok());
+    startWindow();
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 1);
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/logincheck.cfm").size(), 1, kTimeout);
+    const HttpRequest post = m_server->requestsTo("/cl/logincheck.cfm").first();
+    QCOMPARE(post.method, QByteArray("POST"));
+    QCOMPARE(post.body, QByteArray("UserLogin=jo+doe&UserPassword=p+w%26%2B%25i%3D"));
+    QCOMPARE(post.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    // The sign-in is the service pane's latest navigation.
+    QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Page /cl/logincheck.cfm"), kTimeout);
+}
+
+void WebEngineTest::noRecordNoSignIn()
+{
+    QVERIFY(WriteTextFileContents(m_server->url(QStringLiteral("/service-start")), file(settingsfiles::kServiceStart),
+                                  false).ok());
+    QVERIFY(WriteTextFileContents(m_server->url(QStringLiteral("/auction-start")), file(settingsfiles::kAuctionStart),
+                                  false).ok());
+    startWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Page /service-start"), kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Page /auction-start"), kTimeout);
+    QCOMPARE(m_server->requestsTo("/cl/logincheck.cfm").size(), 0);
+}
+
+void WebEngineTest::auctionPaneReportsToTheWindow()
+{
+    startWindow();
+    const QString typed = m_server->url(QStringLiteral("/item?id=1&b=2&q=\u00e4 b"));
+    const QString encoded = m_server->url(QStringLiteral("/item?id=1&b=2&q=%C3%A4%20b"));
+    openInAuctionPane(typed);
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->statusPanels()->panelText(1), QStringLiteral("Document Finished."), kTimeout);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Page /item"));
+    QCOMPARE(m_window->urlbox()->currentText(), encoded);
+    QCOMPARE(auctionPane()->LocationURL(), encoded);
+    // Once as typed, once as the pane reported it.
+    const QStringList entries = m_window->urlbox()->entries();
+    QVERIFY2(entries.size() >= 2, qPrintable(entries.join(QLatin1Char(' '))));
+    QCOMPARE(entries.first(), typed);
+    QCOMPARE(entries.last(), encoded);
+    QCOMPARE(m_server->requestsTo("/item").first().target, QByteArray("/item?id=1&b=2&q=%C3%A4%20b"));
+}
+
+void WebEngineTest::sameAddressAgainIsReportedAgain()
+{
+    startWindow();
+    const QString address = m_server->url(QStringLiteral("/again"));
+    openInAuctionPane(address);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->statusPanels()->panelText(1), QStringLiteral("Document Finished."), kTimeout);
+
+    QSignalSpy arrived(auctionPane(), &BrowserPane::NavigateComplete2);
+    QSignalSpy completed(auctionPane(), &BrowserPane::DocumentComplete);
+    m_window->urlbox()->setEditText(QStringLiteral("typed meanwhile"));
+    QVERIFY(auctionPane()->Navigate(address).ok());
+    QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, kTimeout);
+    QCOMPARE(arrived.count(), 1);
+    QCOMPARE(m_window->urlbox()->currentText(), address);
+    QCOMPARE(m_server->requestsTo("/again").size(), 2);
+}
+
+void WebEngineTest::silentPaneShowsNoAlert()
+{
+    m_server->route("/alert", HttpResponse{200, "text/html",
+                                           HttpServer::page("Before", "<script>alert('hello'); confirm('sure?');"
+                                                                      "document.title = 'After alert';</script>"),
+                                           {}});
+    startWindow();
+    openInAuctionPane(m_server->url(QStringLiteral("/alert")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->windowTitle(), QStringLiteral("After alert"), kTimeout);
+    for (QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY2(!(window->isVisible() && qobject_cast<QDialog *>(window)), qPrintable(window->objectName()));
+    QVERIFY(auctionPane()->silent());
+    QVERIFY(!servicePane()->silent());
+}
+
+void WebEngineTest::snipePostsTheAuctionAddress()
+{
+    startWindow();
+    const QString address = m_server->url(QStringLiteral("/item?id=1&b=2"));
+    openInAuctionPane(address);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->statusPanels()->panelText(1), QStringLiteral("Document Finished."), kTimeout);
+    QCOMPARE(m_window->urlbox()->currentText(), address);
+
+    QAction *snipe = m_window->findChild<QAction *>(QStringLiteral("mnuSnipe"));
+    snipe->trigger();
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/SUpdate.cfm").size(), 1, kTimeout);
+    const HttpRequest post = m_server->requestsTo("/cl/SUpdate.cfm").first();
+    QCOMPARE(post.method, QByteArray("POST"));
+    QCOMPARE(post.body, "AuctionURL=" + formEncode(address).toLatin1());
+    QCOMPARE(post.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Page /cl/SUpdate.cfm"), kTimeout);
+    QVERIFY(!servicePane()->widget()->isHidden());
+}
+
+void WebEngineTest::emptyAddressIsRefused()
+{
+    startWindow();
+    for (const QString &address : {QString(), QStringLiteral(" \r\n")}) {
+        const Status opened = auctionPane()->Navigate(address);
+        QVERIFY(!opened.ok());
+        QVERIFY(opened.failure().message().contains(QStringLiteral("empty")));
+    }
+    // Surrounding white space, as the settings files have it, is ignored.
+    QVERIFY(auctionPane()->Navigate(QStringLiteral("  ") + m_server->url(QStringLiteral("/trimmed")) + "\r\n").ok());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/trimmed").size(), 1, kTimeout);
+}
+
+void WebEngineTest::downloadsGoToTheDownloadFolderUnderNewNames()
+{
+    m_server->route("/report", HttpResponse{200, "text/plain", "first",
+                                            {{"Content-Disposition", "attachment; filename=\"report.txt\""}}});
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QVERIFY(downloads.startsWith(QDir::homePath()));
+    QVERIFY(QDir().mkpath(downloads));
+    QFile existing(QDir(downloads).filePath(QStringLiteral("report.txt")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me");
+    existing.close();
+
+    startWindow();
+    QSignalSpy started(auctionPane(), &BrowserPane::FileDownload);
+    openInAuctionPane(m_server->url(QStringLiteral("/report")));
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, kTimeout);
+    QCOMPARE(m_window->statusPanels()->panelText(1), QStringLiteral("Beginning Download....."));
+    const QString saved = QDir(downloads).filePath(QStringLiteral("report (1).txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(fileBytes(saved), QByteArray("first"), kTimeout);
+    QCOMPARE(fileBytes(existing.fileName()), QByteArray("keep me"));
+
+    QCOMPARE(uniqueDownloadName(downloads, QStringLiteral("../../etc/passwd")), QStringLiteral("passwd"));
+    QCOMPARE(uniqueDownloadName(downloads, QStringLiteral(".bashrc")), QStringLiteral("bashrc"));
+    QCOMPARE(uniqueDownloadName(downloads, QString()), QStringLiteral("download"));
+}
+
+void WebEngineTest::paneSurvivesItsRenderer()
+{
+    startWindow();
+    openInAuctionPane(m_server->url(QStringLiteral("/victim")));
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Page /victim"), kTimeout);
+    const qint64 pid = auctionPane()->view()->page()->renderProcessPid();
+    QVERIFY(pid > 0);
+
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(auctionPane()->showsRendererNotice(), kTimeout);
+
+    m_server->clearRequests();
+    QVERIFY(auctionPane()->Refresh().ok());
+    QVERIFY(!auctionPane()->showsRendererNotice());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/victim").size(), 1, kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(auctionPane()->view()->page()->renderProcessPid() > 0, kTimeout);
+}
+
+void WebEngineTest::printsAfterThePrintDialog()
+{
+    startWindow();
+    openInAuctionPane(m_server->url(QStringLiteral("/printable")));
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Page /printable"), kTimeout);
+
+    const QString pdf = m_folder->filePath(QStringLiteral("printed.pdf"));
+    int prompts = 0;
+    bool accept = false;
+    auctionPane()->setPrintPrompt([&](QPrinter *printer, QWidget *, std::function<void(bool)> done) {
+        ++prompts;
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        done(accept);
+    });
+
+    // Declined: nothing printed.
+    QAction *print = m_window->findChild<QAction *>(QStringLiteral("mnuPrint"));
+    print->trigger();
+    QCOMPARE(prompts, 1);
+    QVERIFY(!QFile::exists(pdf));
+
+    accept = true;
+    QSignalSpy finished(auctionPane(), &WebEnginePane::printingFinished);
+    m_window->Toolbar1_ButtonClick(QStringLiteral("print"));
+    QCOMPARE(prompts, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kTimeout);
+    QCOMPARE(finished.first().first().toBool(), true);
+    QVERIFY(fileBytes(pdf).startsWith("%PDF"));
+}
+
+void WebEngineTest::secondCopyGetsAPrivateProfile()
+{
+    QStringList warnings;
+    BrowserProfile second(m_storage.path(), [&](const QString &line) { warnings << line; });
+    QVERIFY(second.isPrivate());
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(warnings.first().contains(QStringLiteral("Another copy")));
+
+    // The first copy's profile is untouched and still on disk.
+    QVERIFY(!m_profile->isPrivate());
+}
+
+QTEST_MAIN(WebEngineTest)
+#include "tst_webengine.moc"

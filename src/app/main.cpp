@@ -1,49 +1,9 @@
-#include "dialogs/form1.h"
-#include "dialogs/sethomepageform.h"
-#include "shell/browserprofile.h"
-#include "shell/frmweb.h"
-#include "shell/imagelist.h"
-#include "shell/webenginepane.h"
+#include "app/program.h"
 
 #include <QApplication>
-#include <QPointer>
-
-#include <cstdio>
-
-namespace {
-
-void warnOnStderr(const QString &line)
-{
-    std::fprintf(stderr, "tarnwick: %s\n", qPrintable(line));
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
-    QCoreApplication::setApplicationName(QStringLiteral("tarnwick"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
-    QApplication::setWindowIcon(programIcon());
-
-    const FixedValues values = FixedValues::fromEnvironment(warnOnStderr);
-    const QString programFolder = QCoreApplication::applicationDirPath();
-
-    // Declared in this order so that they go in reverse: the windows and
-    // their pages first, the browser profile after them.
-    BrowserProfile profile(BrowserProfile::defaultStorageRoot(), warnOnStderr);
-    Form1 passwordForm(programFolder, values);
-    setHomepageForm homepageForm(programFolder);
-
-    QPointer<frmWeb> window = new frmWeb(ShellContext{programFolder, values},
-                                         WebEnginePane::factory(profile.profile()), passwordForm, homepageForm);
-    // Closing the main window frees its pages at once, even while a dialog
-    // keeps the program running.
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
-
-    const int exitCode = app.exec();
-    delete window.data();
-    return exitCode;
+    return runProgram(app);
 }

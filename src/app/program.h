@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+class Form1;
+class QApplication;
+class frmWeb;
+class setHomepageForm;
+
+// The whole program on an application object: settings, browser profile,
+// the main window and the dialogs, the event loop, and an orderly end.
+struct ProgramHooks
+{
+    // Runs once the main window is shown; tests drive the program from here.
+    std::function<void(frmWeb &window, Form1 &passwordForm, setHomepageForm &homepageForm)> started;
+};
+
+int runProgram(QApplication &app, const ProgramHooks &hooks = {});
