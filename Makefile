@@ -1,12 +1,13 @@
-# The two commands of the README: `make run` and `make test`. Both install
+# The two commands of the README are `make run` and `make test`; both install
 # what is missing, configure and build first.
 
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-sanitize
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all run test deps configure build clean
+.PHONY: all run test deps configure build sanitize install uninstall clean
 
 all: build
 
@@ -22,8 +23,21 @@ build: configure
 run: build
 	@scripts/run $(BUILD_DIR)/src/tarnwick
 
-test: build
+# Every test of the program, then the settings and service logic once more
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
+test: build sanitize
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
+	@cd $(SANITIZE_DIR) && ctest --output-on-failure --parallel $(JOBS)
+
+sanitize: deps
+	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_CORE_ONLY=ON -DTARNWICK_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
+
+install: build
+	@scripts/install $(BUILD_DIR)
+
+uninstall:
+	@scripts/uninstall
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -1,0 +1,33 @@
+#!/bin/sh
+# make install, start from the launcher, make uninstall: in the home folder
+# that tests/isolated made for this test.
+set -eu
+source_dir=$1
+build_dir=$2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$source_dir/scripts/install" "$build_dir" >/dev/null
+
+program_dir=$HOME/.local/lib/tarnwick
+desktop_file=$HOME/.local/share/applications/tarnwick.desktop
+for f in "$program_dir/tarnwick" "$program_dir/help.html" "$HOME/.local/bin/tarnwick" "$desktop_file" \
+         "$HOME/.local/share/icons/hicolor/scalable/apps/tarnwick.svg"; do
+    [ -f "$f" ] || fail "$f was not installed"
+done
+desktop-file-validate "$desktop_file" || fail "desktop-file-validate refused the entry"
+grep -qx "Exec=$HOME/.local/bin/tarnwick" "$desktop_file" || fail "the entry does not start the launcher"
+
+# The launcher starts the program from its folder: the start rewrites setInit.txt there.
+status=0
+timeout 8 "$HOME/.local/bin/tarnwick" >/dev/null 2>&1 || status=$?
+[ "$status" -eq 124 ] || fail "the program ended by itself (status $status) instead of running"
+grep -q '?source=program' "$program_dir/setInit.txt" || fail "the program did not start in its folder"
+
+printf 'x\r\n' > "$program_dir/setHomepage.txt"
+"$source_dir/scripts/uninstall" >/dev/null
+for f in "$program_dir/tarnwick" "$program_dir/help.html" "$HOME/.local/bin/tarnwick" "$desktop_file" \
+         "$HOME/.local/share/icons/hicolor/scalable/apps/tarnwick.svg" "$program_dir/.installed"; do
+    [ ! -e "$f" ] || fail "$f is still there after uninstall"
+done
+[ -f "$program_dir/setInit.txt" ] && [ -f "$program_dir/setHomepage.txt" ] || fail "uninstall removed the settings"
+echo "install, start and uninstall: ok"

@@ -1,0 +1,70 @@
+// The real program with a scripted session, for the shutdown tests: it runs
+// runProgram() exactly as tarnwick does and drives the windows from inside.
+
+#include "app/program.h"
+#include "dialogs/form1.h"
+#include "dialogs/sethomepageform.h"
+#include "shell/frmweb.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void after(int ms, std::function<void()> step)
+{
+    QTimer::singleShot(ms, qApp, std::move(step));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QString scenario = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+
+    ProgramHooks hooks;
+    hooks.started = [scenario](frmWeb &window, Form1 &passwordForm, setHomepageForm &homepageForm) {
+        QPointer<frmWeb> main(&window);
+        Form1 *password = &passwordForm;
+        setHomepageForm *homepage = &homepageForm;
+        auto state = [=](const char *when) {
+            std::printf("%s: main=%d password=%d homepage=%d\n", when, main && main->isVisible() ? 1 : 0,
+                        password->isOpen() ? 1 : 0, homepage->isOpen() ? 1 : 0);
+            std::fflush(stdout);
+        };
+        auto exitCommand = [=] {
+            if (main)
+                main->findChild<QAction *>(QStringLiteral("mnuExit"))->trigger();
+        };
+
+        if (scenario == QLatin1String("exit")) {
+            after(1500, exitCommand);
+        } else if (scenario == QLatin1String("exit-with-password")) {
+            password->show();
+            after(1500, exitCommand);
+        } else if (scenario == QLatin1String("exit-with-homepage")) {
+            homepage->show();
+            after(1500, exitCommand);
+            after(2000, [=] {
+                state("after exit");
+                homepage->close();
+            });
+        } else if (scenario == QLatin1String("close-box-with-password")) {
+            password->show();
+            after(1500, [=] {
+                if (main)
+                    main->close();
+            });
+            after(2000, [=] {
+                state("after close");
+                password->close();
+            });
+        }
+    };
+    return runProgram(app, hooks);
+}
