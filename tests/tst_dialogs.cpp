@@ -16,6 +16,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include "support/secret.h"
+
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -185,7 +187,7 @@ void DialogsTest::passwordSavedShowsOnReopening()
 
     m_form1->show();
     QCOMPARE(userTxt()->text(), QStringLiteral("jo doe"));
-    QCOMPARE(passTxt()->text(), QStringLiteral("s3cret i"));
+    QCOMPARE_SECRET(passTxt()->text(), QStringLiteral("s3cret i"));
     QCOMPARE(passTxt()->echoMode(), QLineEdit::Password);
     QCOMPARE(passTxt()->displayText(), QStringLiteral("********"));
 }
@@ -206,7 +208,7 @@ void DialogsTest::cancelKeepsTheStoredValues()
     // The close box writes nothing either.
     m_form1->show();
     QCOMPARE(userTxt()->text(), QStringLiteral("first"));
-    QCOMPARE(passTxt()->text(), QStringLiteral("one"));
+    QCOMPARE_SECRET(passTxt()->text(), QStringLiteral("one"));
     userTxt()->setText(QStringLiteral("third"));
     m_form1->window()->close();
     QTRY_VERIFY(!m_form1->isOpen());
@@ -247,7 +249,7 @@ void DialogsTest::storedRecordFillsTheBoxes()
     m_form1->show();
     QVERIFY(m_form1->isOpen());
     QCOMPARE(userTxt()->text(), user);
-    QCOMPARE(passTxt()->text(), password);
+    QCOMPARE_SECRET(passTxt()->text(), password);
 }
 
 void DialogsTest::refusedCredentials_data()
@@ -272,7 +274,7 @@ void DialogsTest::refusedCredentials()
     QCOMPARE(takeMessage(m_form1->window()), message);
     QVERIFY(m_form1->isOpen());
     QCOMPARE(userTxt()->text(), user);
-    QCOMPARE(passTxt()->text(), password);
+    QCOMPARE_SECRET(passTxt()->text(), password);
     QCOMPARE(fileBytes(file(settingsfiles::kCredentials)), storedRecord(QStringLiteral("old,pw,")));
 }
 
@@ -355,7 +357,7 @@ void DialogsTest::failedCredentialWrite()
     QVERIFY(!message.contains(QStringLiteral("new password")));
     QVERIFY(m_form1->isOpen());
     QCOMPARE(userTxt()->text(), QStringLiteral("new user"));
-    QCOMPARE(passTxt()->text(), QStringLiteral("new password"));
+    QCOMPARE_SECRET(passTxt()->text(), QStringLiteral("new password"));
     if (how != QLatin1String("folder"))
         QCOMPARE(fileBytes(file(settingsfiles::kCredentials)), old);
 }

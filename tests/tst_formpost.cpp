@@ -1,5 +1,7 @@
 #include "service/formpost.h"
 
+#include "support/secret.h"
+
 #include <QtTest>
 
 class FormPostTest : public QObject
@@ -81,7 +83,7 @@ void FormPostTest::signIn()
                                  Credentials{QStringLiteral("Jo Doe"), QStringLiteral("a b&c+d%e=f")});
     QVERIFY(post.ok());
     QCOMPARE(post.value().target, QStringLiteral("http://127.0.0.1:1/cl/logincheck.cfm"));
-    QCOMPARE(post.value().body, QByteArray("UserLogin=Jo+Doe&UserPassword=a+b%26c%2Bd%25e%3Df"));
+    QCOMPARE_SECRET(post.value().body, QByteArray("UserLogin=Jo+Doe&UserPassword=a+b%26c%2Bd%25e%3Df"));
     QCOMPARE(post.value().headers, formPostHeader());
 
     const auto empty = signInPost(QStringLiteral("http://h"), Credentials{});

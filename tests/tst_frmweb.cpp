@@ -27,6 +27,8 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include "support/secret.h"
+
 #include <QtTest>
 
 namespace {
@@ -366,7 +368,7 @@ void FrmWebTest::signInAtStart()
     QStringList expected{QStringLiteral("Navigate http://service.test/start\r\n")};
     if (!post.isNull())
         expected << QStringLiteral("Navigate2 http://service.test/cl/logincheck.cfm|%1|%2").arg(post, formPostHeader());
-    QCOMPARE(h.service()->calls, expected);
+    QCOMPARE_SECRET(h.service()->calls, expected);
     QCOMPARE(h.window->tabStrip()->SelectedItem(), 1);
     QVERIFY(shown(h.service()->widget()));
     QCOMPARE(h.takeMessage(), QString());

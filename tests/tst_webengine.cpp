@@ -20,11 +20,14 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include "support/secret.h"
+
 #include <QtTest>
 
 #include <csignal>
@@ -57,6 +60,7 @@ private Q_SLOTS:
     void startupRequestsBothStartAddresses();
     void signInPostsTheStoredCredentials();
     void noRecordNoSignIn();
+    void savedSettingsTakeEffectAtTheNextStart();
     void auctionPaneReportsToTheWindow();
     void sameAddressAgainIsReportedAgain();
     void silentPaneShowsNoAlert();
@@ -166,7 +170,7 @@ void WebEngineTest::signInPostsTheStoredCredentials()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/logincheck.cfm").size(), 1, kTimeout);
     const HttpRequest post = m_server->requestsTo("/cl/logincheck.cfm").first();
     QCOMPARE(post.method, QByteArray("POST"));
-    QCOMPARE(post.body, QByteArray("UserLogin=jo+doe&UserPassword=p+w%26%2B%25i%3D"));
+    QCOMPARE_SECRET(post.body, QByteArray("UserLogin=jo+doe&UserPassword=p+w%26%2B%25i%3D"));
     QCOMPARE(post.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
     // The sign-in is the service pane's latest navigation.
     QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Page /cl/logincheck.cfm"), kTimeout);
@@ -182,6 +186,31 @@ void WebEngineTest::noRecordNoSignIn()
     QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Page /service-start"), kTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Page /auction-start"), kTimeout);
     QCOMPARE(m_server->requestsTo("/cl/logincheck.cfm").size(), 0);
+}
+
+void WebEngineTest::savedSettingsTakeEffectAtTheNextStart()
+{
+    // Stored through the dialogs, as a user would.
+    m_passwordForm->show();
+    m_passwordForm->window()->findChild<QLineEdit *>(QStringLiteral("userTxt"))->setText(QStringLiteral("saver"));
+    m_passwordForm->window()->findChild<QLineEdit *>(QStringLiteral("passTxt"))->setText(QStringLiteral("a+b c"));
+    QTest::mouseClick(m_passwordForm->window()->findChild<QPushButton *>(QStringLiteral("save")), Qt::LeftButton);
+    QTRY_VERIFY(!m_passwordForm->isOpen());
+    m_homepageForm->show();
+    m_homepageForm->window()->findChild<QLineEdit *>(QStringLiteral("setHomepageTextField"))
+        ->setText(m_server->url(QStringLiteral("/national-home")));
+    QTest::mouseClick(m_homepageForm->window()->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    QTRY_VERIFY(!m_homepageForm->isOpen());
+    QVERIFY(m_server->requests().isEmpty());
+
+    startWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/national-home").size(), 1, kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/logincheck.cfm").size(), 1, kTimeout);
+    QCOMPARE_SECRET(m_server->requestsTo("/cl/logincheck.cfm").first().body,
+                    QByteArray("UserLogin=saver&UserPassword=a%2Bb+c"));
+    // The home buttons still go to the auction site's own home.
+    m_window->Toolbar1_ButtonClick(QStringLiteral("home"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/auction-home").size(), 1, kTimeout);
 }
 
 void WebEngineTest::auctionPaneReportsToTheWindow()

@@ -3,6 +3,7 @@
 #include "settings/textfilestore.h"
 #include "shell/failuremessage.h"
 #include "shell/imagelist.h"
+#include "shell/labels.h"
 #include "shell/twips.h"
 
 #include <QCloseEvent>
@@ -117,6 +118,9 @@ void Form1::buildWindow()
     label2->setObjectName(QStringLiteral("Label2"));
     label2->setGeometry(twipsRect(120, 1920, 975, 375));
     label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Each label ends where its text box starts.
+    fitFontToWidth(label1, userTxt->x() - label1->x() - 2);
+    fitFontToWidth(label2, passTxt->x() - label2->x() - 2);
     auto *label3 = new QLabel(QStringLiteral("To avoid the inital Tarnwick login process, you can store your password in "
                                              "the Tarnwick program. This will log you in when the program is started. "),
                               w);

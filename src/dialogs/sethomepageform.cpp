@@ -4,6 +4,7 @@
 #include "settings/textfilestore.h"
 #include "shell/failuremessage.h"
 #include "shell/imagelist.h"
+#include "shell/labels.h"
 #include "shell/twips.h"
 
 #include <QLabel>
@@ -68,6 +69,8 @@ void setHomepageForm::buildWindow()
     auto *label2 = new QLabel(QStringLiteral("(Example: https://www.ebay.co.uk/)"), w);
     label2->setObjectName(QStringLiteral("Label2"));
     label2->setGeometry(twipsRect(1080, 2040, 2655, 255));
+    label2->setAlignment(Qt::AlignCenter);
+    fitFontToWidth(label2, label2->width());
 
     Command1 = new QPushButton(QStringLiteral("Set Homepage"), w);
     Command1->setObjectName(QStringLiteral("Command1"));

@@ -9,6 +9,7 @@
 #include "shell/failuremessage.h"
 #include "shell/imagelist.h"
 #include "shell/keyboardstate.h"
+#include "shell/labels.h"
 #include "shell/layout.h"
 #include "shell/statuspanels.h"
 #include "shell/tabstrip.h"
@@ -31,15 +32,6 @@ constexpr char kCaption[] = "Tarnwick Auction Sniper";
 void openWithDesktop(const QString &path)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
-// The label's font, shrunk if need be so that its text fits the width.
-void fitFontToWidth(QLabel *label, int width)
-{
-    QFont font = label->font();
-    while (QFontMetrics(font).horizontalAdvance(label->text()) > width && font.pointSizeF() > 6.0)
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    label->setFont(font);
 }
 
 } // namespace
