@@ -236,12 +236,13 @@ void WebEnginePane::onUrlChanged()
     Q_EMIT NavigateComplete2();
 }
 
-void WebEnginePane::onLoadFinished(bool)
+void WebEnginePane::onLoadFinished(bool ok)
 {
     Q_EMIT DownloadComplete();
     // A load of the address already shown changes no URL, yet it is a
-    // navigation that arrived all the same.
-    if (!m_committedSinceLoadStart)
+    // navigation that arrived all the same. (A load that ended in a download
+    // or an error arrived nowhere.)
+    if (ok && !m_committedSinceLoadStart)
         Q_EMIT NavigateComplete2();
     m_committedSinceLoadStart = false;
     Q_EMIT DocumentComplete();
