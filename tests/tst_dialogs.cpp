@@ -7,7 +7,9 @@
 #include "settings/credentials.h"
 #include "settings/textfilestore.h"
 #include "shell/failuremessage.h"
+#include "support/failurebox.h"
 #include "support/fileaccess.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,19 +34,6 @@ FixedValues testValues()
     return FixedValues{QStringLiteral("http://service.test"), QStringLiteral("http://auction.test/"), kKey, kFold};
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void putBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 QByteArray storedRecord(const QString &plain)
 {
     const CredentialCipher cipher(kFold, [] {});
@@ -55,18 +44,6 @@ template<typename T>
 T *control(QWidget *window, const char *name)
 {
     return window ? window->findChild<T *>(QLatin1String(name)) : nullptr;
-}
-
-// The failure message over the window, closed once read.
-QString takeMessage(QWidget *window)
-{
-    auto *box = control<QMessageBox>(window, kFailureMessageName);
-    if (!box)
-        return {};
-    const QString text = box->text();
-    box->setParent(nullptr);
-    delete box;
-    return text;
 }
 
 void makeReadOnly(const QString &folder, bool readOnly)
@@ -271,7 +248,7 @@ void DialogsTest::refusedCredentials()
 
     putBytes(file(settingsfiles::kCredentials), storedRecord(QStringLiteral("old,pw,")));
     saveCredentials(user, password);
-    QCOMPARE(takeMessage(m_form1->window()), message);
+    QCOMPARE(takeFailureMessage(m_form1->window()), message);
     QVERIFY(m_form1->isOpen());
     QCOMPARE(userTxt()->text(), user);
     QCOMPARE_SECRET(passTxt()->text(), password);
@@ -351,7 +328,7 @@ void DialogsTest::failedCredentialWrite()
         QTest::mouseClick(save, Qt::LeftButton);
     }
 
-    const QString message = takeMessage(m_form1->window());
+    const QString message = takeFailureMessage(m_form1->window());
     QVERIFY2(message.contains(file(settingsfiles::kCredentials)), qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
     QVERIFY(!message.contains(QStringLiteral("new password")));
@@ -425,7 +402,7 @@ void DialogsTest::failedHomepageWrite()
         AsUnprivilegedUser unprivileged;
         QTest::mouseClick(control<QPushButton>(m_homepage->window(), "Command1"), Qt::LeftButton);
     }
-    const QString message = takeMessage(m_homepage->window());
+    const QString message = takeFailureMessage(m_homepage->window());
     QVERIFY2(message.contains(file(settingsfiles::kAuctionStart)), qPrintable(message));
     QVERIFY(message.contains(QStringLiteral("Permission denied")));
     QVERIFY(m_homepage->isOpen());

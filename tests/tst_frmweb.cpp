@@ -14,7 +14,9 @@
 #include "shell/tabstrip.h"
 #include "shell/twips.h"
 #include "support/fakepane.h"
+#include "support/failurebox.h"
 #include "support/fileaccess.h"
+#include "support/files.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -36,12 +38,6 @@ namespace {
 FixedValues testValues()
 {
     return FixedValues{QStringLiteral("http://service.test"), QStringLiteral("http://auction.test/"), 24137, 0x5A};
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // The whole window on fake panes, over a program folder of its own.
@@ -71,16 +67,7 @@ struct Harness
     QString panel(int n) const { return window->statusPanels()->panelText(n); }
 
     // The message the window shows, if any, closed once read.
-    QString takeMessage() const
-    {
-        auto *box = window->findChild<QMessageBox *>(QLatin1String(kFailureMessageName));
-        if (!box)
-            return {};
-        const QString text = box->text();
-        box->setParent(nullptr);
-        delete box;
-        return text;
-    }
+    QString takeMessage() const { return takeFailureMessage(window.get()); }
 
     void clearCalls()
     {

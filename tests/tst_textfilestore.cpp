@@ -1,6 +1,7 @@
 #include "settings/codepage.h"
 #include "settings/textfilestore.h"
 #include "support/fileaccess.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,21 +12,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
-
-void putBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QString upperHalf()
 {

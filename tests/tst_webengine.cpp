@@ -13,6 +13,7 @@
 #include "shell/statuspanels.h"
 #include "shell/tabstrip.h"
 #include "shell/webenginepane.h"
+#include "support/files.h"
 #include "support/httpserver.h"
 
 #include <QDialog>
@@ -35,12 +36,6 @@
 namespace {
 
 constexpr int kTimeout = 20000;
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 

@@ -34,18 +34,8 @@ private:
 };
 
 Form1::Form1(const QString &programFolder, const FixedValues &values, QObject *parent)
-    : QObject(parent), m_programFolder(programFolder), m_values(values), m_cipher(values.foldInitialByte)
+    : DialogInstance(parent), m_programFolder(programFolder), m_values(values), m_cipher(values.foldInitialByte)
 {
-}
-
-QWidget *Form1::window() const
-{
-    return m_window.data();
-}
-
-Form1::~Form1()
-{
-    delete m_window.data();
 }
 
 QString Form1::EncryptDecrypt(const QString &text, int key) const
@@ -58,30 +48,15 @@ QString Form1::credentialsPath() const
     return settingsFilePath(m_programFolder, QLatin1String(settingsfiles::kCredentials));
 }
 
-void Form1::show()
+QWidget *Form1::firstFocus() const
 {
-    if (!m_window) {
-        buildWindow();
-        Form_Load();
-        m_window->show();
-        save->setFocus();
-    }
-    m_window->raise();
-    m_window->activateWindow();
+    return save;
 }
 
-void Form1::close()
+QWidget *Form1::buildWindow()
 {
-    if (m_window)
-        m_window->close();
-}
-
-void Form1::buildWindow()
-{
-    m_window = new Window(this);
-    QWidget *w = m_window;
+    auto *w = new Window(this);
     w->setObjectName(QStringLiteral("Form1"));
-    w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowTitle(QStringLiteral("Save Password"));
     w->setWindowIcon(programIcon());
     w->setFixedSize(twipsToPixels(4680), twipsToPixels(3195));
@@ -131,6 +106,7 @@ void Form1::buildWindow()
 
     connect(save, &QPushButton::clicked, this, &Form1::save_Click);
     connect(cancel, &QPushButton::clicked, this, &Form1::cancel_Click);
+    return w;
 }
 
 void Form1::Form_Load()
@@ -150,11 +126,11 @@ void Form1::loadPass()
 
 void Form1::save_Click()
 {
-    if (m_saving || !m_window)
+    if (m_saving || !isOpen())
         return;
     const Credentials credentials{userTxt->text(), passTxt->text()};
     if (const QString problem = credentialsProblem(credentials); !problem.isNull()) {
-        showFailure(m_window, problem);
+        showFailure(window(), problem);
         return;
     }
 
@@ -165,7 +141,7 @@ void Form1::save_Click()
     m_saving = false;
 
     if (!written && !m_closeAfterSave) {
-        showFailure(m_window, written.failure().message());
+        showFailure(window(), written.failure().message());
         return;
     }
     m_closeAfterSave = false;

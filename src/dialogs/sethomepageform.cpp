@@ -12,13 +12,8 @@
 #include <QPushButton>
 
 setHomepageForm::setHomepageForm(const QString &programFolder, QObject *parent)
-    : QObject(parent), m_programFolder(programFolder)
+    : DialogInstance(parent), m_programFolder(programFolder)
 {
-}
-
-setHomepageForm::~setHomepageForm()
-{
-    delete m_window.data();
 }
 
 QString setHomepageForm::homepagePath() const
@@ -26,30 +21,15 @@ QString setHomepageForm::homepagePath() const
     return settingsFilePath(m_programFolder, QLatin1String(settingsfiles::kAuctionStart));
 }
 
-void setHomepageForm::show()
+QWidget *setHomepageForm::firstFocus() const
 {
-    if (!m_window) {
-        buildWindow();
-        Form_Load();
-        m_window->show();
-        setHomepageTextField->setFocus();
-    }
-    m_window->raise();
-    m_window->activateWindow();
+    return setHomepageTextField;
 }
 
-void setHomepageForm::close()
+QWidget *setHomepageForm::buildWindow()
 {
-    if (m_window)
-        m_window->close();
-}
-
-void setHomepageForm::buildWindow()
-{
-    m_window = new QWidget(nullptr, Qt::Window);
-    QWidget *w = m_window;
+    auto *w = new QWidget(nullptr, Qt::Window);
     w->setObjectName(QStringLiteral("setHomepageForm"));
-    w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowTitle(QStringLiteral("Set Homepage"));
     w->setWindowIcon(programIcon());
     w->setFixedSize(twipsToPixels(4680), twipsToPixels(3090));
@@ -78,6 +58,7 @@ void setHomepageForm::buildWindow()
     // Pressed by Enter only when it has the focus, never from the text field.
     Command1->setAutoDefault(true);
     connect(Command1, &QPushButton::clicked, this, &setHomepageForm::Command1_Click);
+    return w;
 }
 
 void setHomepageForm::Form_Load()
@@ -93,13 +74,13 @@ void setHomepageForm::loadHomepage()
 
 void setHomepageForm::Command1_Click()
 {
-    if (!m_window)
+    if (!isOpen())
         return;
     // Characters the file cannot hold are stored as the address's
     // percent-encoded form: the same page, and nothing turned into "?".
     const QString homepage = cp1252::percentEncodeOthers(setHomepageTextField->text());
     if (const Status written = WriteTextFileContents(homepage, homepagePath(), false); !written) {
-        showFailure(m_window, written.failure().message());
+        showFailure(window(), written.failure().message());
         return;
     }
     close();

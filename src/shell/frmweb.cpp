@@ -454,63 +454,48 @@ Status frmWeb::mnuContents_Click()
 
 void frmWeb::Toolbar1_ButtonClick(const QString &key)
 {
-    switch (toolbarCommand(ToolbarId::Toolbar1, key)) {
+    runToolbarCommand(ToolbarId::Toolbar1, key);
+}
+
+void frmWeb::Toolbar2_ButtonClick(const QString &key)
+{
+    runToolbarCommand(ToolbarId::Toolbar2, key);
+}
+
+void frmWeb::runToolbarCommand(ToolbarId toolbar, const QString &key)
+{
+    // Each button works on its own toolbar's pane, whatever tab is selected,
+    // and a failed step is passed over.
+    BrowserPane *pane = toolbar == ToolbarId::Toolbar1 ? Web : Web2;
+    switch (toolbarCommand(toolbar, key)) {
     case ToolbarCommand::Back:
-        (void)Web->GoBack();
+        (void)pane->GoBack();
         break;
     case ToolbarCommand::Forward:
-        (void)Web->GoForward();
+        (void)pane->GoForward();
         break;
     case ToolbarCommand::Stop:
-        (void)Web->Stop();
+        (void)pane->Stop();
         break;
     case ToolbarCommand::Refresh:
-        (void)Web->Refresh();
+        (void)pane->Refresh();
         break;
     case ToolbarCommand::Home:
+        // Home is the auction site's on both toolbars; the service toolbar's
+        // also brings the auction tab forward.
         (void)Web->Navigate(m_context.values.auctionSiteHome);
+        if (toolbar == ToolbarId::Toolbar2)
+            selectTab(2);
         break;
     case ToolbarCommand::Snipe:
         (void)mnuSnipe_Click();
         break;
     case ToolbarCommand::Print:
-        (void)Web->ExecWBPrint();
+        (void)pane->ExecWBPrint();
         break;
     case ToolbarCommand::Help:
         (void)mnuContents_Click();
         break;
-    case ToolbarCommand::None:
-        break;
-    }
-}
-
-void frmWeb::Toolbar2_ButtonClick(const QString &key)
-{
-    switch (toolbarCommand(ToolbarId::Toolbar2, key)) {
-    case ToolbarCommand::Back:
-        (void)Web2->GoBack();
-        break;
-    case ToolbarCommand::Forward:
-        (void)Web2->GoForward();
-        break;
-    case ToolbarCommand::Stop:
-        (void)Web2->Stop();
-        break;
-    case ToolbarCommand::Refresh:
-        (void)Web2->Refresh();
-        break;
-    case ToolbarCommand::Home:
-        // The service toolbar's home opens the auction site, on its tab.
-        (void)Web->Navigate(m_context.values.auctionSiteHome);
-        selectTab(2);
-        break;
-    case ToolbarCommand::Print:
-        (void)Web2->ExecWBPrint();
-        break;
-    case ToolbarCommand::Help:
-        (void)mnuContents_Click();
-        break;
-    case ToolbarCommand::Snipe:
     case ToolbarCommand::None:
         break;
     }

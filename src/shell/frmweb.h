@@ -99,6 +99,7 @@ private:
     QAction *addMenuItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut,
                          std::function<void()> handler);
     QToolBar *createToolbar(ToolbarId id, const char *name, QWidget *parent);
+    void runToolbarCommand(ToolbarId toolbar, const QString &key);
     QWidget *layoutWidget(int control) const;
     void connectAuctionPane();
     Status applyToSelectedPane(Status (BrowserPane::*operation)());

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+// A dialog with one instance for the whole run. Its window is built, and
+// loaded, each time it is shown, and destroyed when it closes; showing it
+// while it is open only brings it forward, keeping what the user typed. The
+// window is modeless and has no owner.
+class DialogInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~DialogInstance() override;
+
+    void show();
+    void close();
+    bool isOpen() const { return !m_window.isNull(); }
+    QWidget *window() const { return m_window; }
+
+protected:
+    // A new top-level window with its controls.
+    virtual QWidget *buildWindow() = 0;
+    // Fills the controls when the window is built.
+    virtual void Form_Load() = 0;
+    // The control that has the focus when the window opens.
+    virtual QWidget *firstFocus() const = 0;
+
+private:
+    QPointer<QWidget> m_window;
+};
