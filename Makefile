@@ -1,12 +1,20 @@
 # The two commands of the README: `make run` and `make test`. Both install
-# what is missing, configure and build first.
+# what is missing, configure and build first. `make bench` and `make soak`
+# measure the built program (bench/bench.py and bench/soak.py say how); they
+# are not part of `make test`.
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all run test deps configure build clean
+BENCH_RUNS ?= 5
+BENCH_ENV ?=
+BENCH_ARGS ?=
+SOAK_ENV ?=
+SOAK_ARGS ?=
+
+.PHONY: all run test bench soak deps configure build clean
 
 all: build
 
@@ -24,6 +32,12 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
+
+bench: build
+	@python3 bench/bench.py --build-dir $(BUILD_DIR) --runs $(BENCH_RUNS) --env "$$BENCH_ENV" $(BENCH_ARGS)
+
+soak: build
+	@python3 bench/soak.py --build-dir $(BUILD_DIR) --env "$$SOAK_ENV" $(SOAK_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR)
