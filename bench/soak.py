@@ -186,6 +186,7 @@ def drive(args, server, folder, process, spawned, settings_before):
     opened = {"Save Password": 0, "Set Homepage": 0}
     switches = 0
     rss = {}
+    baseline_tree = []
     started = time.monotonic()
     for number in range(1, args.navigations + 1):
         path = f"/item/{number:05d}"
@@ -211,6 +212,8 @@ def drive(args, server, folder, process, spawned, settings_before):
         session.alive()
         if number == args.baseline_after or number % 50 == 0 or number == args.navigations:
             rss[number] = b.rss_kib(process.pid)
+            if number == args.baseline_after:
+                baseline_tree = b.tree_memory(process.pid)
             b.log(f"soak: {number} navigations, {len(session.expected_posts) - 1} snipes, "
                   f"{switches} tab switches, dialogs {opened}, main RSS {rss[number] / 1024:.1f} MiB, "
                   f"{time.monotonic() - started:.0f} s")
@@ -222,14 +225,14 @@ def drive(args, server, folder, process, spawned, settings_before):
 
     session.alive()
     end_rss = b.rss_kib(process.pid)
-    tree_pss = sum(p.pss_kib for p in b.tree_memory(process.pid))
+    trees = (baseline_tree, b.tree_memory(process.pid))
     time.sleep(0.5)  # lets the last answers arrive before counting
     exit_status = session.exit_by_menu()
-    return report(args, session, server, folder, settings_before, rss, end_rss, tree_pss, switches, opened,
+    return report(args, session, server, folder, settings_before, rss, end_rss, trees, switches, opened,
                   exit_status)
 
 
-def report(args, session, server, folder, settings_before, rss, end_rss, tree_pss, switches, opened, exit_status):
+def report(args, session, server, folder, settings_before, rss, end_rss, trees, switches, opened, exit_status):
     requests = server.recorder.all()
     problems = []
 
@@ -275,7 +278,9 @@ def report(args, session, server, folder, settings_before, rss, end_rss, tree_ps
           f"at the end {end_rss / 1024:.1f} ({growth * 100 if growth is not None else float('nan'):+.1f} %, "
           f"limit +-{RSS_TOLERANCE * 100:.0f} %)")
     print("main RSS along the run   " + ", ".join(f"{n}: {k / 1024:.0f}" for n, k in sorted(rss.items())))
-    print(f"tree PSS at the end, MiB {tree_pss / 1024:.1f}")
+    for when, tree in zip((f"after {args.baseline_after} navigations", "at the end"), trees):
+        members = ", ".join(f"{p.kind.replace('QtWebEngineProc ', '')} {p.pid} {p.pss_kib / 1024:.0f}" for p in tree)
+        print(f"tree PSS {when}: {sum(p.pss_kib for p in tree) / 1024:.1f} MiB ({members})")
     homepage = (folder.path / "setHomepage.txt").read_bytes()
     address, line_ends = homepage.rstrip(b"\r\n").decode("cp1252"), homepage.count(b"\r\n")
     print(f"setHomepage.txt          {address} followed by {line_ends} line ends")
