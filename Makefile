@@ -1,5 +1,7 @@
 # The two commands of the README are `make run` and `make test`; both install
-# what is missing, configure and build first.
+# what is missing, configure and build first. `make bench` and `make soak`
+# measure the built program (bench/README.md says how); they are not part of
+# `make test`.
 
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
@@ -7,7 +9,13 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all run test deps configure build sanitize install uninstall clean
+BENCH_RUNS ?= 5
+BENCH_ENV ?=
+BENCH_ARGS ?=
+SOAK_ENV ?=
+SOAK_ARGS ?=
+
+.PHONY: all run test bench soak deps configure build sanitize install uninstall clean
 
 all: build
 
@@ -38,6 +46,12 @@ install: build
 
 uninstall:
 	@scripts/uninstall
+
+bench: build
+	@python3 bench/bench.py --build-dir $(BUILD_DIR) --runs $(BENCH_RUNS) --env "$$BENCH_ENV" $(BENCH_ARGS)
+
+soak: build
+	@python3 bench/soak.py --build-dir $(BUILD_DIR) --env "$$SOAK_ENV" $(SOAK_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

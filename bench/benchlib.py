@@ -1,0 +1,573 @@
+"""Shared parts of the benchmark (bench.py) and the soak run (soak.py).
+
+A recording HTTP server on 127.0.0.1, a program folder of its own for the
+real tarnwick binary, starting and stopping the program with a fresh home
+folder, memory figures from /proc, and the X input sent with xdotool.
+
+Every time is time.perf_counter() of this process: the server stamps each
+request as it arrives, and the drivers stamp the moment they spawn a process
+or send a key, so the two compare directly.
+"""
+
+import ctypes
+import os
+import re
+import shlex
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from dataclasses import dataclass, field
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+from urllib.parse import urlsplit
+
+SIGN_IN_PATH = "/cl/logincheck.cfm"
+SNIPE_PATH = "/cl/SUpdate.cfm"
+AUTO_SUBMIT_PATH = "/autosubmit"
+USER_NAME = "bench user"
+PASSWORD = "p&ss w=rd"
+
+
+def log(line):
+    print(line, file=sys.stderr, flush=True)
+
+
+# ------------------------------------------------------------------- server
+
+
+@dataclass
+class Request:
+    method: str
+    target: str
+    headers: dict
+    body: bytes
+    arrived: float  # perf_counter() when the request line had been read
+    server: str  # which listener took it: "host" or the namespace's
+
+    @property
+    def path(self):
+        return urlsplit(self.target).path
+
+
+def auto_submit_page(action):
+    """The sign-in form a browser user would submit, submitting itself."""
+    return (
+        "<!DOCTYPE html><html><head><title>Sign in</title></head><body>"
+        f'<form id="f" method="post" action="{action}">'
+        f'<input name="UserLogin" value="{USER_NAME}">'
+        f'<input name="UserPassword" value="{PASSWORD}">'
+        "</form><script>document.getElementById('f').submit();</script>"
+        "</body></html>"
+    ).encode()
+
+
+class Recorder:
+    """Every request the listeners take, in order, with a way to wait for one."""
+
+    def __init__(self):
+        self._requests = []
+        self._changed = threading.Condition()
+
+    def add(self, request):
+        with self._changed:
+            self._requests.append(request)
+            self._changed.notify_all()
+
+    def all(self):
+        with self._changed:
+            return list(self._requests)
+
+    def count(self):
+        with self._changed:
+            return len(self._requests)
+
+    def wait_for(self, predicate, start=0, timeout=30.0):
+        """The first request from index start on that predicate accepts, or None."""
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while True:
+                for request in self._requests[start:]:
+                    if predicate(request):
+                        return request
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return None
+                self._changed.wait(left)
+
+
+class _Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def _record(self):
+        arrived = time.perf_counter()
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        self.server.recorder.add(
+            Request(self.command, self.path, dict(self.headers.items()), body, arrived, self.server.name)
+        )
+
+    def _answer(self, page):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(page)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(page)
+
+    def do_GET(self):
+        self._record()
+        path = urlsplit(self.path).path
+        if path == AUTO_SUBMIT_PATH:
+            self._answer(auto_submit_page(SIGN_IN_PATH))
+        elif path == "/favicon.ico":
+            self.send_response(404)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        else:
+            self._answer(f"<!DOCTYPE html><title>Page {path}</title><p>{path}".encode())
+
+    def do_POST(self):
+        self._record()
+        path = urlsplit(self.path).path
+        self._answer(f"<!DOCTYPE html><title>Posted {path}</title><p>Thank you.".encode())
+
+    def log_message(self, *args):
+        pass
+
+
+class _Listener(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, recorder, name):
+        self.recorder = recorder
+        self.name = name
+        super().__init__(("127.0.0.1", 0), _Handler)
+
+
+class RecordingServer:
+    """A recording HTTP server on 127.0.0.1, on a free port.
+
+    listen_in_namespace() adds a second listener inside another network
+    namespace (that of a process started with unshare -n), recording into
+    the same list, so a browser cut off from the network can reach it.
+    """
+
+    def __init__(self):
+        self.recorder = Recorder()
+        self._listeners = []
+        host = self._serve(_Listener(self.recorder, "host"))
+        self.port = host.server_address[1]
+        self.root = f"http://127.0.0.1:{self.port}"
+
+    def _serve(self, listener):
+        threading.Thread(target=listener.serve_forever, daemon=True).start()
+        self._listeners.append(listener)
+        return listener
+
+    def url(self, path):
+        return self.root + path
+
+    def listen_in_namespace(self, pid):
+        """Binds a listener in pid's network namespace: (root address, listener)."""
+        made = {}
+
+        def bind():
+            # Namespaces belong to a thread: this one enters and then ends,
+            # and the socket it made stays in the namespace.
+            try:
+                libc = ctypes.CDLL(None, use_errno=True)
+                with open(f"/proc/{pid}/ns/net") as namespace:
+                    if libc.setns(namespace.fileno(), 0x40000000) != 0:  # CLONE_NEWNET
+                        raise OSError(ctypes.get_errno(), "setns")
+                made["listener"] = _Listener(self.recorder, "namespace")
+            except OSError as error:
+                made["error"] = error
+
+        thread = threading.Thread(target=bind)
+        thread.start()
+        thread.join()
+        if "error" in made:
+            raise made["error"]
+        listener = self._serve(made["listener"])
+        return f"http://127.0.0.1:{listener.server_address[1]}", listener
+
+    def close_listener(self, listener):
+        listener.shutdown()
+        listener.server_close()
+        self._listeners.remove(listener)
+
+    def close(self):
+        for listener in list(self._listeners):
+            self.close_listener(listener)
+
+
+# ----------------------------------------------------------- program folder
+
+
+def write_setting(path, text):
+    """A settings file as the program writes it: Windows-1252 and CR LF."""
+    Path(path).write_bytes(text.encode("cp1252") + b"\r\n")
+
+
+@dataclass
+class ProgramFolder:
+    """A folder holding a copy of the program and its settings files."""
+
+    path: Path
+    build_dir: Path
+
+    @classmethod
+    def make(cls, build_dir, parent):
+        build_dir = Path(build_dir)
+        path = Path(tempfile.mkdtemp(prefix="program-", dir=parent))
+        shutil.copy2(build_dir / "src" / "tarnwick", path / "tarnwick")
+        shutil.copy2(build_dir / "src" / "help.html", path / "help.html")
+        return cls(path, build_dir)
+
+    @property
+    def program(self):
+        return self.path / "tarnwick"
+
+    def set_addresses(self, service_start, auction_start):
+        write_setting(self.path / "setInit.txt", service_start)
+        write_setting(self.path / "setHomepage.txt", auction_start)
+
+    def store_credentials(self, user=USER_NAME, password=PASSWORD):
+        tool = self.build_dir / "bench" / "tarnwick-write-credentials"
+        subprocess.run([str(tool), user, password, str(self.path / "pd1.txt")], check=True)
+
+
+# ------------------------------------------------------------------ processes
+
+
+def parse_env_assignments(text):
+    """NAME=VALUE items, split as a shell would: 'A="x y" B=1'."""
+    items = {}
+    for part in shlex.split(text or ""):
+        name, sep, value = part.partition("=")
+        if not sep or not name.isidentifier():
+            raise ValueError(f"not NAME=VALUE: {part!r}")
+        items[name] = value
+    return items
+
+
+def program_environment(service_root, home, extra=None):
+    env = dict(os.environ)
+    for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "SESSION_MANAGER"):
+        env.pop(name, None)
+    runtime = Path(home) / "runtime"
+    runtime.mkdir(mode=0o700, exist_ok=True)
+    env.update(
+        HOME=str(home),
+        XDG_RUNTIME_DIR=str(runtime),
+        TARNWICK_SERVICE_ROOT=service_root,
+        QT_LOGGING_RULES=env.get("QT_LOGGING_RULES", "qt.webenginecontext.info=false"),
+    )
+    if os.geteuid() == 0:
+        # Chromium's sandbox refuses to run as root.
+        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    env.update(extra or {})
+    return env
+
+
+def spawn(argv, env, log_path, stdin=subprocess.DEVNULL):
+    """Starts argv in a process group of its own; returns (process, perf_counter at spawn)."""
+    log_file = open(log_path, "ab")
+    started = time.perf_counter()
+    process = subprocess.Popen(
+        argv, env=env, stdin=stdin, stdout=log_file, stderr=subprocess.STDOUT, start_new_session=True
+    )
+    log_file.close()
+    return process, started
+
+
+def children_by_parent():
+    tree = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        tree.setdefault(int(fields[1]), []).append(int(entry))
+    return tree
+
+
+def process_tree(pid):
+    """pid and all its descendants."""
+    tree = children_by_parent()
+    found, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        found.append(current)
+        todo.extend(tree.get(current, []))
+    return found
+
+
+def _parent(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return int(stat.read().rsplit(")", 1)[1].split()[1])
+    except OSError:
+        return 0
+
+
+def process_kind(pid):
+    """What a process of a Chromium-based tree is: its --type, and for Qt
+    WebEngine's zygote children (which keep the zygote's command line) the
+    word "renderer"."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            text = cmdline.read().replace(b"\0", b" ").decode(errors="replace")
+        with open(f"/proc/{pid}/comm") as comm:
+            name = comm.read().strip()
+    except OSError:
+        return "?"
+    kind = re.search(r"--type=(\S+)", text)
+    sub = re.search(r"--utility-sub-type=(\S+)", text)
+    if not kind:
+        return name
+    label = kind.group(1)
+    if sub:
+        label += " " + sub.group(1).split(".")[-1]
+    if label == "zygote" and process_kind(_parent(pid)).endswith("zygote"):
+        label = "renderer (zygote child)"
+    return f"{name} {label}"
+
+
+def start_seconds_after(pid, reference_perf_counter):
+    """When pid started, in seconds after a perf_counter() instant (10 ms steps)."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            ticks = int(stat.read().rsplit(")", 1)[1].split()[19])
+    except OSError:
+        return None
+    started_boottime = ticks / os.sysconf("SC_CLK_TCK")
+    # perf_counter is CLOCK_MONOTONIC; /proc counts from boot, suspend included.
+    offset = time.clock_gettime(time.CLOCK_BOOTTIME) - time.perf_counter()
+    return started_boottime - offset - reference_perf_counter
+
+
+def smaps_rollup(pid):
+    """The smaps_rollup figures, in KiB."""
+    figures = {}
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as rollup:
+            for line in rollup:
+                parts = line.split()
+                if len(parts) == 3 and parts[2] == "kB":
+                    figures[parts[0].rstrip(":")] = int(parts[1])
+    except OSError:
+        pass
+    return figures
+
+
+def rss_kib(pid):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+@dataclass
+class ProcessMemory:
+    pid: int
+    parent: int
+    kind: str
+    pss_kib: int
+    pss_anon_kib: int
+    pss_file_kib: int
+    pss_shmem_kib: int
+    rss_kib: int
+    started_s: float  # seconds after the reference instant
+
+
+def tree_memory(pid, reference_perf_counter=0.0):
+    """PSS and RSS of pid and every descendant."""
+    processes = []
+    for member in process_tree(pid):
+        rollup = smaps_rollup(member)
+        processes.append(
+            ProcessMemory(
+                member,
+                _parent(member),
+                process_kind(member),
+                rollup.get("Pss", 0),
+                rollup.get("Pss_Anon", 0),
+                rollup.get("Pss_File", 0),
+                rollup.get("Pss_Shmem", 0),
+                rollup.get("Rss", 0),
+                start_seconds_after(member, reference_perf_counter),
+            )
+        )
+    return processes
+
+
+def stop(process, grace=5.0):
+    """Ends the process, its group and every descendant left behind."""
+    if process.poll() is None:
+        members = process_tree(process.pid)
+    else:
+        members = []
+    for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, 5.0)):
+        try:
+            os.killpg(process.pid, sig)
+        except ProcessLookupError:
+            pass
+        for member in members:
+            try:
+                os.kill(member, sig)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + wait
+        while time.monotonic() < deadline:
+            process.poll()
+            if not [m for m in members if _alive(m)] and process.returncode is not None:
+                return
+            time.sleep(0.05)
+
+
+def _alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+# ----------------------------------------------------------------- X display
+
+
+def ensure_display(argv):
+    """Re-runs this script under xvfb-run when there is no display."""
+    if os.environ.get("DISPLAY"):
+        return
+    if not shutil.which("xvfb-run"):
+        sys.exit("xvfb-run is missing: make deps installs it")
+    os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable, *argv])
+
+
+def xdotool(*args, check=True):
+    result = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True)
+    if check and result.returncode != 0:
+        raise RuntimeError(f"xdotool {' '.join(map(str, args))}: {result.stderr.strip()}")
+    return result.stdout.strip()
+
+
+def find_windows(name=None, pid=None, timeout=30.0):
+    """Visible window ids matching a title (regular expression) or a process."""
+    query = ["--name", name] if name else ["--pid", pid]
+    deadline = time.monotonic() + timeout
+    while True:
+        found = xdotool("search", "--onlyvisible", *query, check=False).split()
+        if found or time.monotonic() > deadline:
+            return [int(w) for w in found]
+        time.sleep(0.1)
+
+
+def main_window(pid, timeout=30.0):
+    """The largest visible window of the process: the main window."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        best, best_area = None, 0
+        for window in find_windows(pid=pid, timeout=1.0):
+            width, height = window_size(window)
+            if width * height > best_area and width > 400:
+                best, best_area = window, width * height
+        if best:
+            return best
+        time.sleep(0.1)
+    raise RuntimeError(f"no main window for process {pid}")
+
+
+def window_size(window):
+    out = xdotool("getwindowgeometry", "--shell", window, check=False)
+    values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
+
+
+def window_geometry(window):
+    out = xdotool("getwindowgeometry", "--shell", window, check=False)
+    values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    return tuple(int(values.get(k, 0)) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def focus(window):
+    # No window manager under Xvfb: set the input focus directly.
+    xdotool("windowfocus", "--sync", window)
+
+
+def focused_window():
+    return int(xdotool("getwindowfocus", "-f", check=False) or 0)
+
+
+# -------------------------------------------------------------------- figures
+
+
+def spread(values):
+    """(median, min, max), or Nones when there is nothing."""
+    if not values:
+        return None, None, None
+    return statistics.median(values), min(values), max(values)
+
+
+# --------------------------------------------------------------- close boxes
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+    ]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def press_close_box(window):
+    """Asks the window to close as a window manager's close box does
+    (WM_DELETE_WINDOW). xdotool's windowclose destroys the window instead,
+    behind the toolkit's back."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        raise RuntimeError("cannot open the X display")
+    try:
+        event = _Event()
+        event.client.type = 33  # ClientMessage
+        event.client.window = window
+        event.client.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", False)
+        event.client.format = 32
+        event.client.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", False)
+        event.client.data[1] = 0  # CurrentTime
+        if not xlib.XSendEvent(display, window, False, 0, ctypes.byref(event)):
+            raise RuntimeError("XSendEvent failed")
+        xlib.XFlush(display)
+    finally:
+        xlib.XCloseDisplay(display)
