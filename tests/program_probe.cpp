@@ -24,6 +24,7 @@ void after(int ms, std::function<void()> step)
 
 int main(int argc, char *argv[])
 {
+    chooseGraphics();
     QApplication app(argc, argv);
     const QString scenario = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 

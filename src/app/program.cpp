@@ -8,8 +8,10 @@
 #include "shell/webenginepane.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QQuickWindow>
 
 #include <cstdio>
 
@@ -21,6 +23,22 @@ void warnOnStderr(const QString &line)
 }
 
 } // namespace
+
+void chooseGraphics()
+{
+    // Without a GPU render node, OpenGL would be Mesa's software renderer:
+    // loading it costs a third of the start-up time and of the memory, and it
+    // draws no faster than Qt's own software renderer. A user's own choice of
+    // back end stands.
+    const QStringList renderNodes =
+        QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System);
+    if (!renderNodes.isEmpty())
+        return;
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && !qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
 
 int runProgram(QApplication &app, const ProgramHooks &hooks)
 {

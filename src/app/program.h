@@ -15,4 +15,7 @@ struct ProgramHooks
     std::function<void(frmWeb &window, Form1 &passwordForm, setHomepageForm &homepageForm)> started;
 };
 
+// Chooses how windows are drawn; call before the application object exists.
+void chooseGraphics();
+
 int runProgram(QApplication &app, const ProgramHooks &hooks = {});
