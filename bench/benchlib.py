@@ -239,7 +239,7 @@ class ProgramFolder:
 
     def store_credentials(self, user=USER_NAME, password=PASSWORD):
         tool = self.build_dir / "bench" / "tarnwick-write-credentials"
-        subprocess.run([str(tool), user, password, str(self.path / "pd1.txt")], check=True)
+        subprocess.run([str(tool), user, str(self.path / "pd1.txt")], input=password + "\n", text=True, check=True)
 
 
 # ------------------------------------------------------------------ processes

@@ -24,10 +24,11 @@ private:
         int exitCode = -1;
         QByteArray errors;
     };
-    static Run runTool(const QStringList &arguments, const QString &keyOverride = {});
+    static Run runTool(const QStringList &arguments, const QString &password, const QString &keyOverride = {});
 };
 
-WriteCredentialsTest::Run WriteCredentialsTest::runTool(const QStringList &arguments, const QString &keyOverride)
+WriteCredentialsTest::Run WriteCredentialsTest::runTool(const QStringList &arguments, const QString &password,
+                                                        const QString &keyOverride)
 {
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -36,6 +37,8 @@ WriteCredentialsTest::Run WriteCredentialsTest::runTool(const QStringList &argum
         environment.insert(QLatin1String(kCredentialKeyVariable), keyOverride);
     tool.setProcessEnvironment(environment);
     tool.start(QStringLiteral(TARNWICK_WRITE_CREDENTIALS), arguments);
+    tool.write(password.toUtf8() + '\n');
+    tool.closeWriteChannel();
     if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit)
         return {};
     return Run{tool.exitCode(), tool.readAllStandardError()};
@@ -62,7 +65,7 @@ void WriteCredentialsTest::writesWhatTheProgramReads()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pd1.txt"));
-    const Run run = runTool({userName, password, path}, keyOverride);
+    const Run run = runTool({userName, path}, password, keyOverride);
     QVERIFY2(run.exitCode == 0, run.errors.constData());
 
     const int key = keyOverride.isEmpty() ? FixedValues::defaults().credentialKey : keyOverride.toInt();
@@ -74,20 +77,23 @@ void WriteCredentialsTest::writesWhatTheProgramReads()
 void WriteCredentialsTest::refuses_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("password");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("comma in the password") << QStringList{QStringLiteral("u"), QStringLiteral("a,b")} << 1;
-    QTest::newRow("outside Windows-1252") << QStringList{QStringLiteral("\u0416"), QStringLiteral("p")} << 1;
-    QTest::newRow("no password") << QStringList{QStringLiteral("u")} << 2;
+    QTest::newRow("comma in the password") << QStringList{QStringLiteral("u")} << QStringLiteral("a,b") << 1;
+    QTest::newRow("outside Windows-1252") << QStringList{QStringLiteral("\u0416")} << QStringLiteral("p") << 1;
+    QTest::newRow("password on the command line")
+        << QStringList{QStringLiteral("u"), QStringLiteral("pw")} << QStringLiteral("pw") << 2;
 }
 
 void WriteCredentialsTest::refuses()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, password);
     QFETCH(int, exitCode);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pd1.txt"));
-    const Run run = runTool(arguments << path);
+    const Run run = runTool(arguments << path, password);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY(!run.errors.isEmpty());
     QVERIFY(!QFile::exists(path));
