@@ -79,31 +79,32 @@ def program_run(folder, server, work, extra_env, snipes, memory_after):
     first = server.recorder.count()
     process, spawned = b.spawn([str(folder.program)], env, work / "tarnwick.log")
     try:
-        sign_in = server.recorder.wait_for(lambda r: r.path == b.SIGN_IN_PATH, start=first, timeout=60)
-        if sign_in is None:
-            raise RuntimeError("the program sent no sign-in POST within 60 s (see tarnwick.log)")
-        if sign_in.body != expected_sign_in_body():
-            raise RuntimeError(f"unexpected sign-in body {sign_in.body!r}")
-
-        time.sleep(max(0.0, spawned + memory_after - time.perf_counter()))
-        tree = b.tree_memory(process.pid, spawned)
+        run = start_figures(server, first, spawned, memory_after, process.pid, "the program", "tarnwick.log")
         if process.poll() is not None:
             raise RuntimeError(f"the program ended early with {process.returncode}")
-        requests = [
-            (round(r.arrived - spawned, 4), r.method, r.path) for r in server.recorder.all()[first:]
-        ]
-
-        snipe_times, key_times = snipe_series(process, server, snipes)
-        return {
-            "start_to_sign_in_s": sign_in.arrived - spawned,
-            "pss_kib": sum(p.pss_kib for p in tree),
-            "processes": [asdict(p) for p in tree],
-            "requests": requests,
-            "snipe_s": snipe_times,
-            "xdotool_s": key_times,
-        }
+        run["snipe_s"], run["xdotool_s"] = snipe_series(process, server, snipes)
+        return run
     finally:
         b.stop(process)
+
+
+def start_figures(server, first, spawned, memory_after, pid, who, log):
+    """The sign-in POST's arrival after the spawn, and the tree's memory a
+    fixed time after the spawn."""
+    sign_in = server.recorder.wait_for(lambda r: r.path == b.SIGN_IN_PATH, start=first, timeout=60)
+    if sign_in is None:
+        raise RuntimeError(f"{who} sent no sign-in POST within 60 s (see {log})")
+    if sign_in.body != expected_sign_in_body():
+        raise RuntimeError(f"unexpected sign-in body from {who}: {sign_in.body!r}")
+    time.sleep(max(0.0, spawned + memory_after - time.perf_counter()))
+    tree = b.tree_memory(pid, spawned)
+    return {
+        "start_to_sign_in_s": sign_in.arrived - spawned,
+        "pss_kib": sum(p.pss_kib for p in tree),
+        "processes": [asdict(p) for p in tree],
+        "requests": [(round(r.arrived - spawned, 4), r.method, r.path) for r in server.recorder.all()[first:]],
+        "server": sign_in.server,
+    }
 
 
 def expected_sign_in_body():
@@ -188,23 +189,7 @@ def peer_run(server, work, isolated, memory_after):
         spawned = time.perf_counter()
         gate.stdin.write(f"{root}{b.AUTO_SUBMIT_PATH}\n".encode())
         gate.stdin.flush()
-        sign_in = server.recorder.wait_for(lambda r: r.path == b.SIGN_IN_PATH, start=first, timeout=60)
-        if sign_in is None:
-            raise RuntimeError("chromium sent no sign-in POST within 60 s (see chromium.log)")
-        if sign_in.body != expected_sign_in_body():
-            raise RuntimeError(f"unexpected sign-in body from chromium {sign_in.body!r}")
-        time.sleep(max(0.0, spawned + memory_after - time.perf_counter()))
-        tree = b.tree_memory(gate.pid, spawned)
-        requests = [
-            (round(r.arrived - spawned, 4), r.method, r.path) for r in server.recorder.all()[first:]
-        ]
-        return {
-            "start_to_sign_in_s": sign_in.arrived - spawned,
-            "pss_kib": sum(p.pss_kib for p in tree),
-            "processes": [asdict(p) for p in tree],
-            "requests": requests,
-            "server": sign_in.server,
-        }
+        return start_figures(server, first, spawned, memory_after, gate.pid, "chromium", "chromium.log")
     finally:
         b.stop(gate)
         if listener:
