@@ -30,6 +30,7 @@ void FormPostTest::encoding_data()
     QTest::newRow("percent") << QStringLiteral("%") << QStringLiteral("%25");
     QTest::newRow("question mark") << QStringLiteral("?") << QStringLiteral("%3F");
     QTest::newRow("kept as is") << QStringLiteral("AZaz09*-._") << QStringLiteral("AZaz09*-._");
+    QTest::newRow("tilde") << QStringLiteral("~") << QStringLiteral("%7E");
     QTest::newRow("e acute") << QStringLiteral("é") << QStringLiteral("%E9");
     QTest::newRow("euro") << QStringLiteral("€") << QStringLiteral("%80");
     QTest::newRow("outside the code page") << QStringLiteral("Ж") << QStringLiteral("%26%231046%3B");

@@ -4,33 +4,6 @@
 
 namespace {
 
-bool keptAsIs(unsigned char byte)
-{
-    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')
-        || byte == '*' || byte == '-' || byte == '.' || byte == '_';
-}
-
-// The value's bytes in Windows-1252, characters outside it as "&#N;".
-QByteArray formBytes(const QString &value)
-{
-    QByteArray bytes;
-    bytes.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar ch = value.at(i);
-        if (const auto byte = cp1252::fromUnicode(ch.unicode())) {
-            bytes.append(char(*byte));
-            continue;
-        }
-        char32_t codePoint = ch.unicode();
-        if (ch.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
-            codePoint = QChar::surrogateToUcs4(ch, value.at(i + 1));
-            ++i;
-        }
-        bytes += "&#" + QByteArray::number(quint32(codePoint)) + ';';
-    }
-    return bytes;
-}
-
 Result<FormPost> formPost(const QString &serviceRoot, const char *path, const QString &formString)
 {
     auto body = BuildPostData(formString);
@@ -43,23 +16,18 @@ Result<FormPost> formPost(const QString &serviceRoot, const char *path, const QS
 
 QString formEncode(const QString &value)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    QString encoded;
-    const QByteArray bytes = formBytes(value);
-    encoded.reserve(bytes.size() * 3);
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (keptAsIs(byte)) {
-            encoded.append(QLatin1Char(c));
-        } else if (byte == ' ') {
-            encoded.append(QLatin1Char('+'));
-        } else {
-            encoded.append(QLatin1Char('%'));
-            encoded.append(QLatin1Char(hex[byte >> 4]));
-            encoded.append(QLatin1Char(hex[byte & 0xF]));
-        }
-    }
-    return encoded;
+    // A character the code page cannot hold goes as a numeric character
+    // reference, as browsers send it in a form of a legacy code page.
+    const QByteArray bytes = cp1252::encode(value, [](QStringView codePoint) {
+        const char32_t code = codePoint.size() == 2 ? QChar::surrogateToUcs4(codePoint[0], codePoint[1])
+                                                    : char32_t(codePoint[0].unicode());
+        return "&#" + QByteArray::number(quint32(code)) + ';';
+    });
+    // Letters, digits and "-._" stay as they are; "*" stays too, "~" does
+    // not; a space becomes "+".
+    QByteArray encoded = bytes.toPercentEncoding("* ", "~");
+    encoded.replace(' ', '+');
+    return QString::fromLatin1(encoded);
 }
 
 Result<QByteArray> BuildPostData(const QString &formString)

@@ -50,7 +50,7 @@ bool canEncode(QStringView text)
     return true;
 }
 
-QByteArray encode(QStringView text)
+QByteArray encode(QStringView text, const Replacement &replace)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
@@ -60,11 +60,17 @@ QByteArray encode(QStringView text)
             bytes.append(char(*byte));
             continue;
         }
-        bytes.append('?');
-        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
+        const qsizetype length =
+            ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        bytes += replace(text.mid(i, length));
+        i += length - 1;
     }
     return bytes;
+}
+
+QByteArray encode(QStringView text)
+{
+    return encode(text, [](QStringView) { return QByteArray("?"); });
 }
 
 QString decode(const QByteArray &bytes)
@@ -82,27 +88,8 @@ namespace cp1252 {
 
 QString percentEncodeOthers(QStringView text)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (fromUnicode(ch.unicode())) {
-            result.append(ch);
-            continue;
-        }
-        qsizetype length = 1;
-        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            length = 2;
-        for (char byte : text.mid(i, length).toUtf8()) {
-            const auto b = static_cast<unsigned char>(byte);
-            result.append(QLatin1Char('%'));
-            result.append(QLatin1Char(hex[b >> 4]));
-            result.append(QLatin1Char(hex[b & 0xF]));
-        }
-        i += length - 1;
-    }
-    return result;
+    // Every byte of a UTF-8 sequence is above 0x7F, so all are encoded.
+    return decode(encode(text, [](QStringView codePoint) { return codePoint.toUtf8().toPercentEncoding(); }));
 }
 
 } // namespace cp1252

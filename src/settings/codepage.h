@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 // Windows-1252, the 8-bit code page of the settings files and of form posts.
@@ -21,15 +22,18 @@ std::optional<unsigned char> fromUnicode(char16_t ch);
 // Whether every character of the text has a byte of its own.
 bool canEncode(QStringView text);
 
-// Text to bytes; a character the code page cannot hold becomes "?" (one per
-// code point, so a surrogate pair gives one "?").
+// What a character outside the code page becomes; it gets one code point
+// (a surrogate pair comes whole).
+using Replacement = std::function<QByteArray(QStringView codePoint)>;
+
+// Text to bytes, each character the code page cannot hold replaced.
+QByteArray encode(QStringView text, const Replacement &replace);
+
+// Text to bytes; a character the code page cannot hold becomes "?", one per
+// code point.
 QByteArray encode(QStringView text);
 
 QString decode(const QByteArray &bytes);
-
-} // namespace cp1252
-
-namespace cp1252 {
 
 // The text with every character that the code page cannot hold written as
 // the percent-encoded bytes of its UTF-8 form, as browsers send it in an
