@@ -77,13 +77,18 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : path.left(slash == 0 ? 1 : slash);
+}
+
 // Creates a hidden temporary file beside the target, so that the final
 // rename stays within one file system.
 int createTemporary(const QByteArray &target, mode_t mode, QByteArray *tempPath)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray dir = slash < 0 ? QByteArray(".") : target.left(slash == 0 ? 1 : slash);
-    const QByteArray base = target.mid(slash + 1);
+    const QByteArray dir = folderOf(target);
+    const QByteArray base = target.mid(target.lastIndexOf('/') + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate = dir + (dir.endsWith('/') ? "" : "/") + '.' + base + ".tmp-"
             + QByteArray::number(QRandomGenerator::global()->generate(), 36);
@@ -101,9 +106,7 @@ int createTemporary(const QByteArray &target, mode_t mode, QByteArray *tempPath)
 
 void syncFolderOf(const QByteArray &target)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray dir = slash < 0 ? QByteArray(".") : target.left(slash == 0 ? 1 : slash);
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);

@@ -274,9 +274,9 @@ void frmWeb::mnuExit_Click()
 
 // --------------------------------------------------------------------- layout
 
-QWidget *frmWeb::layoutWidget(int control) const
+QWidget *frmWeb::layoutWidget(LayoutControl control) const
 {
-    switch (LayoutControl(control)) {
+    switch (control) {
     case LayoutControl::Web:
         return Web->widget();
     case LayoutControl::Web2:
@@ -300,7 +300,7 @@ void frmWeb::applyLayout(float outerWidth, float outerHeight)
     for (const LayoutStep &step : resizeSteps(outerWidth, outerHeight)) {
         if (step.twips < 0)
             continue; // the control refuses a negative size and keeps its own
-        QWidget *widget = layoutWidget(int(step.control));
+        QWidget *widget = layoutWidget(step.control);
         const int pixels = twipsToPixels(step.twips);
         if (step.dimension == LayoutDimension::Width)
             widget->resize(pixels, widget->height());

@@ -16,6 +16,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class StatusPanels;
+enum class LayoutControl;
 class TabStrip;
 class setHomepageForm;
 
@@ -100,7 +101,7 @@ private:
                          std::function<void()> handler);
     QToolBar *createToolbar(ToolbarId id, const char *name, QWidget *parent);
     void runToolbarCommand(ToolbarId toolbar, const QString &key);
-    QWidget *layoutWidget(int control) const;
+    QWidget *layoutWidget(LayoutControl control) const;
     void connectAuctionPane();
     Status applyToSelectedPane(Status (BrowserPane::*operation)());
     void report(const Status &status);

@@ -18,11 +18,6 @@
 
 namespace {
 
-Failure paneFailure(const QString &what, const QString &why)
-{
-    return Failure{what, why};
-}
-
 void defaultPrintPrompt(QPrinter *printer, QWidget *parent, std::function<void(bool)> done)
 {
     auto *dialog = new QPrintDialog(printer, parent);
@@ -119,11 +114,11 @@ Status WebEnginePane::Navigate(const QString &address)
 {
     const QString trimmed = address.trimmed();
     if (trimmed.isEmpty())
-        return paneFailure(QStringLiteral("Could not open the page"), QStringLiteral("the address is empty"));
+        return Failure{QStringLiteral("Could not open the page"), QStringLiteral("the address is empty")};
     const QUrl url = QUrl::fromUserInput(trimmed);
     if (!url.isValid())
-        return paneFailure(QStringLiteral("Could not open the page"),
-                           QStringLiteral("\"%1\" is not an address").arg(trimmed));
+        return Failure{QStringLiteral("Could not open the page"),
+                       QStringLiteral("\"%1\" is not an address").arg(trimmed)};
     showPage();
     m_page->load(url);
     return {};
@@ -133,8 +128,8 @@ Status WebEnginePane::Navigate2(const QString &address, const QByteArray &postDa
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
-        return paneFailure(QStringLiteral("Could not send the form"),
-                           QStringLiteral("\"%1\" is not an address").arg(address));
+        return Failure{QStringLiteral("Could not send the form"),
+                       QStringLiteral("\"%1\" is not an address").arg(address)};
 
     // Built whole before loading: a request copied and then changed loses
     // its body on some Qt versions.
@@ -154,7 +149,7 @@ Status WebEnginePane::Navigate2(const QString &address, const QByteArray &postDa
 Status WebEnginePane::GoBack()
 {
     if (!m_page->history()->canGoBack())
-        return paneFailure(QStringLiteral("Could not go back"), QStringLiteral("there is no earlier page"));
+        return Failure{QStringLiteral("Could not go back"), QStringLiteral("there is no earlier page")};
     showPage();
     m_page->history()->back();
     return {};
@@ -163,7 +158,7 @@ Status WebEnginePane::GoBack()
 Status WebEnginePane::GoForward()
 {
     if (!m_page->history()->canGoForward())
-        return paneFailure(QStringLiteral("Could not go forward"), QStringLiteral("there is no later page"));
+        return Failure{QStringLiteral("Could not go forward"), QStringLiteral("there is no later page")};
     showPage();
     m_page->history()->forward();
     return {};
@@ -185,7 +180,7 @@ Status WebEnginePane::Refresh()
 Status WebEnginePane::ExecWBPrint()
 {
     if (m_printer)
-        return paneFailure(QStringLiteral("Could not print"), QStringLiteral("a print is already under way"));
+        return Failure{QStringLiteral("Could not print"), QStringLiteral("a print is already under way")};
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPointer<WebEnginePane> self(this);
     m_printPrompt(m_printer.get(), m_view, [self](bool accepted) {
