@@ -5,9 +5,11 @@
 #include "shell/browserprofile.h"
 #include "shell/frmweb.h"
 #include "shell/imagelist.h"
+#include "settings/textfilestore.h"
 #include "shell/webenginepane.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -51,6 +53,8 @@ int runProgram(QApplication &app, const ProgramHooks &hooks)
 
     const FixedValues values = FixedValues::fromEnvironment(warnOnStderr);
     const QString programFolder = QCoreApplication::applicationDirPath();
+    if (const Status removed = removeStaleTemporaries(programFolder, QDateTime::currentDateTime()); !removed)
+        warnOnStderr(removed.failure().message());
 
     // Declared in this order so that they go in reverse: the windows and
     // their pages first, the browser profile after them.

@@ -2,16 +2,28 @@
 
 #include "settings/codepage.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
 
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The largest settings file the store reads. The longest text the program
+// itself writes is a home address of 32767 characters, each percent-encoded
+// to at most 9 bytes (under 300 KiB); a hand-made start address is far
+// shorter. Anything larger is not a settings file, and reading it would only
+// hold up the start.
+constexpr qint64 kMaxFileSize = 1024 * 1024;
 
 QString readFailure(const QString &path)
 {
@@ -23,26 +35,65 @@ QString writeFailure(const QString &path)
     return QStringLiteral("Could not write %1").arg(path);
 }
 
+// What a file that is not a regular one is, for the user.
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("not a regular file");
+}
+
+// Only a regular file of settings size is read: a pipe would block, a device
+// would never end, a huge file would fill the memory.
+std::optional<Failure> unreadable(const QString &path, const struct stat &st)
+{
+    if (S_ISDIR(st.st_mode))
+        return Failure::fromErrno(readFailure(path), EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return Failure{readFailure(path), QStringLiteral("It is %1, not a settings file").arg(kindOf(st.st_mode))};
+    if (st.st_size > kMaxFileSize)
+        return Failure{readFailure(path),
+                       QStringLiteral("%1 (%2 bytes; a settings file holds at most %3)")
+                           .arg(QString::fromLocal8Bit(std::strerror(EFBIG)))
+                           .arg(qint64(st.st_size))
+                           .arg(kMaxFileSize),
+                       EFBIG};
+    return std::nullopt;
+}
+
 Result<QByteArray> readAllBytes(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    // Looked at before opening, so that no device or pipe is opened at all;
+    // looked at again through the open file, which cannot have changed.
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return Failure::fromErrno(readFailure(path), errno);
+    if (auto failure = unreadable(path, st))
+        return *failure;
+
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return Failure::fromErrno(readFailure(path), errno);
 
-    auto fail = [&](int error) {
+    auto fail = [&](Failure failure) {
         ::close(fd);
-        return Failure::fromErrno(readFailure(path), error);
+        return failure;
     };
 
-    struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return fail(errno);
-    if (S_ISDIR(st.st_mode))
-        return fail(EISDIR);
+        return fail(Failure::fromErrno(readFailure(path), errno));
+    if (auto failure = unreadable(path, st))
+        return fail(*failure);
 
     QByteArray bytes;
-    bytes.reserve(st.st_size > 0 ? qsizetype(st.st_size) : 0);
+    bytes.reserve(qsizetype(st.st_size));
     char buffer[16384];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -51,66 +102,54 @@ Result<QByteArray> readAllBytes(const QString &path)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return fail(errno);
+            return fail(Failure::fromErrno(readFailure(path), errno));
         }
         bytes.append(buffer, n);
+        // A file that grows while it is read stops at the bound too.
+        if (bytes.size() > kMaxFileSize) {
+            st.st_size = bytes.size();
+            return fail(*unreadable(path, st));
+        }
     }
     if (::close(fd) != 0)
         return Failure::fromErrno(readFailure(path), errno);
     return bytes;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
+// The failure of a QSaveFile step. Qt keeps no error number, but errno still
+// holds the failed call's when Qt's text is that call's description.
+Failure saveFailure(const QString &path, const QSaveFile &file, int error)
 {
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
+    const QString system = error ? QString::fromLocal8Bit(std::strerror(error)) : QString();
+    if (!system.isEmpty() && file.errorString().contains(system))
+        return Failure::fromErrno(writeFailure(path), error);
+    return Failure{writeFailure(path), file.errorString(), 0};
 }
 
-QByteArray folderOf(const QByteArray &path)
+void syncFolderOf(const QString &file)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash < 0 ? QByteArray(".") : path.left(slash == 0 ? 1 : slash);
-}
-
-// Creates a hidden temporary file beside the target, so that the final
-// rename stays within one file system.
-int createTemporary(const QByteArray &target, mode_t mode, QByteArray *tempPath)
-{
-    const QByteArray dir = folderOf(target);
-    const QByteArray base = target.mid(target.lastIndexOf('/') + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray candidate = dir + (dir.endsWith('/') ? "" : "/") + '.' + base + ".tmp-"
-            + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            *tempPath = candidate;
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-void syncFolderOf(const QByteArray &target)
-{
-    const int fd = ::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// The temporary names of a save of one of our files: QSaveFile's
+// "<name>.XXXXXX" (six letters), and the hidden ".<name>.tmp-<base 36>" of
+// earlier versions of the program.
+bool isOurTemporary(const QString &fileName)
+{
+    static const QRegularExpression pattern = [] {
+        QStringList names;
+        for (const char *name : {settingsfiles::kServiceStart, settingsfiles::kAuctionStart, settingsfiles::kCredentials})
+            names << QRegularExpression::escape(QLatin1String(name));
+        const QString alternatives = names.join(QLatin1Char('|'));
+        return QRegularExpression(QStringLiteral("^(?:(?:%1)\\.[A-Za-z]{6}|\\.(?:%1)\\.tmp-[0-9a-z]{1,7})$")
+                                      .arg(alternatives));
+    }();
+    return pattern.match(fileName).hasMatch();
 }
 
 } // namespace
@@ -137,9 +176,22 @@ QString ReadTextFileContentsQuiet(const QString &path)
 
 Status WriteTextFileContents(const QString &text, const QString &path, bool append, FileAccess access)
 {
-    const QByteArray target = QFile::encodeName(path);
-    if (target.isEmpty())
+    if (path.isEmpty())
         return Failure::fromErrno(writeFailure(path), ENOENT);
+
+    // Through a link, the file concerned is its target. stat() follows the
+    // links (and reports a loop); a link to nowhere gets its target created.
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    const bool exists = ::stat(native.constData(), &st) == 0;
+    if (!exists && errno != ENOENT)
+        return Failure::fromErrno(writeFailure(path), errno);
+    if (exists && S_ISDIR(st.st_mode))
+        return Failure::fromErrno(writeFailure(path), EISDIR);
+    // A file its owner may not write is the user's word that it stays as it
+    // is, also for root, whom access() would let through.
+    if (exists && (!(st.st_mode & S_IWUSR) || !QFileInfo(path).isWritable()))
+        return Failure::fromErrno(writeFailure(path), EACCES);
 
     QByteArray content;
     if (append) {
@@ -152,39 +204,56 @@ Status WriteTextFileContents(const QString &text, const QString &path, bool appe
     content += cp1252::encode(text);
     content += "\r\n";
 
-    struct stat st {};
-    const bool exists = ::stat(target.constData(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode))
-        return Failure::fromErrno(writeFailure(path), EISDIR);
+    // QSaveFile writes a temporary file beside the link's target and renames
+    // it over the target at commit; a rewritten file keeps its mode.
+    // Unbuffered, so that a failed write is seen, with its errno, here.
+    QSaveFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return saveFailure(path, file, errno);
 
-    const bool ownerOnly = access == FileAccess::OwnerOnly;
-    QByteArray tempPath;
-    const int fd = createTemporary(target, ownerOnly ? 0600 : 0666, &tempPath);
-    if (fd < 0)
-        return Failure::fromErrno(writeFailure(path), errno);
-
-    auto fail = [&](int error, bool open) {
-        if (open)
-            ::close(fd);
-        ::unlink(tempPath.constData());
-        return Failure::fromErrno(writeFailure(path), error);
+    auto fail = [&](int error) {
+        Failure failure = saveFailure(path, file, error);
+        file.cancelWriting();
+        return failure;
     };
 
-    // A rewritten file keeps its mode; a secret is owner-only whatever the
-    // old file or the umask said.
-    if (ownerOnly || exists) {
-        const mode_t mode = ownerOnly ? mode_t(0600) : mode_t(st.st_mode & 07777);
-        if (::fchmod(fd, mode) != 0)
-            return fail(errno, true);
+    // A secret is owner-only whatever the old file or the umask said, before
+    // a byte of it is written.
+    if (access == FileAccess::OwnerOnly) {
+        errno = 0;
+        if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return fail(errno);
     }
-    if (!writeAll(fd, content) || ::fsync(fd) != 0)
-        return fail(errno, true);
-    if (::close(fd) != 0)
-        return fail(errno, false);
-    if (::rename(tempPath.constData(), target.constData()) != 0)
-        return fail(errno, false);
-    syncFolderOf(target);
+    for (qsizetype written = 0; written < content.size();) {
+        errno = 0;
+        const qint64 n = file.write(content.constData() + written, content.size() - written);
+        if (n <= 0)
+            return fail(errno);
+        written += n;
+    }
+    errno = 0;
+    if (!file.commit())
+        return saveFailure(path, file, errno);
+    syncFolderOf(QFileInfo(path).canonicalFilePath());
     return {};
+}
+
+Status removeStaleTemporaries(const QString &folder, const QDateTime &now)
+{
+    // A second copy's save in progress is younger than this.
+    const QDateTime staleBefore = now.addSecs(-60);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    Status result;
+    for (const QFileInfo &entry : entries) {
+        if (!isOurTemporary(entry.fileName()) || entry.lastModified() >= staleBefore)
+            continue;
+        QFile stale(entry.filePath());
+        if (!stale.remove() && result)
+            result = Failure{QStringLiteral("Could not remove %1").arg(entry.filePath()), stale.errorString()};
+    }
+    return result;
 }
 
 bool File_Exists(const QString &path, bool folderOption)

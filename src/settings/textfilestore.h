@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QDateTime;
+
 // The program's settings files: whole-file text in Windows-1252, each write
 // followed by CR LF. No file is held open between calls.
 
@@ -22,7 +24,9 @@ enum class FileAccess {
 };
 
 // The whole file as text, nothing trimmed. A failure carries errno and the
-// system's description.
+// system's description. Only a regular file of at most 1 MiB is read: a
+// pipe, a device, a socket (or a link to one) or a larger file is a failure,
+// and reading never blocks.
 Result<QString> ReadTextFileContents(const QString &path);
 
 // The same, but a failure gives an empty text.
@@ -30,9 +34,16 @@ QString ReadTextFileContentsQuiet(const QString &path);
 
 // Writes the text and CR LF as the file's whole new content (or after its
 // present content when appending). The file is replaced atomically: a failed
-// write leaves the old file as it was.
+// write leaves the old file as it was. A symbolic link stays a link and its
+// target is written; a file whose owner may not write it is not replaced
+// (EACCES), whoever runs the program.
 Status WriteTextFileContents(const QString &text, const QString &path, bool append,
                              FileAccess access = FileAccess::Default);
+
+// Removes the temporary files that saves of the settings files left in the
+// folder when they were cut short, if older than a minute (younger ones may
+// be another copy's save in progress). Nothing else is touched.
+Status removeStaleTemporaries(const QString &folder, const QDateTime &now);
 
 // Whether an ordinary, not hidden file (a name not starting with ".") is at
 // the path; with folderOption, a not hidden folder counts too.
