@@ -3,7 +3,6 @@
 
 #include "dialogs/form1.h"
 #include "dialogs/sethomepageform.h"
-#include "settings/codepage.h"
 #include "settings/credentials.h"
 #include "settings/textfilestore.h"
 #include "shell/failuremessage.h"
@@ -23,6 +22,9 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
 
 namespace {
 
@@ -34,11 +36,17 @@ FixedValues testValues()
     return FixedValues{QStringLiteral("http://service.test"), QStringLiteral("http://auction.test/"), kKey, kFold};
 }
 
-QByteArray storedRecord(const QString &plain)
-{
-    const CredentialCipher cipher(kFold, [] {});
-    return cp1252::encode(cipher.EncryptDecrypt(plain, kKey)) + "\r\n";
-}
+// Stored records, enciphered by hand: each byte of the plain record XOR 0x69
+// (the key byte of key 24137 and fold byte 0x5A), then CR LF.
+const QByteArray kJoDoeRecord = QByteArrayLiteral( // "jo doe,s3cret i,"
+    "\x03\x06\x49\x0D\x06\x0C\x45\x1A\x5A\x0A\x1B\x0C\x1D\x49\x00\x45\x0D\x0A");
+const QByteArray kLongRecord = QByteArrayLiteral( // "a-long-user-name,and-a-long-password,"
+    "\x08\x44\x05\x06\x07\x0E\x44\x1C\x1A\x0C\x1B\x44\x07\x08\x04\x0C\x45\x08\x07\x0D\x44\x08\x44\x05\x06"
+    "\x07\x0E\x44\x19\x08\x1A\x1A\x1E\x06\x1B\x0D\x45\x0D\x0A");
+const QByteArray kOldRecord = QByteArrayLiteral("\x06\x05\x0D\x45\x19\x1E\x45\x0D\x0A");                // "old,pw,"
+const QByteArray kEmptyFieldsRecord = QByteArrayLiteral("\x45\x45\x0D\x0A");                           // ",,"
+const QByteArray kJoRecord = QByteArrayLiteral("\x03\x06\x45\x19\x1E\x45\x0D\x0A");                    // "jo,pw,"
+const QByteArray kNoCommaRecord = QByteArrayLiteral("\x06\x07\x05\x10\x07\x08\x04\x0C\x0D\x0A");       // "onlyname"
 
 template<typename T>
 T *control(QWidget *window, const char *name)
@@ -75,6 +83,11 @@ private Q_SLOTS:
     void clicksDuringASaveAreHarmless();
     void failedCredentialWrite_data();
     void failedCredentialWrite();
+    void failedSaveIsShownBeforeAPendingClose();
+    void labelsShareOneFontSize_data();
+    void labelsShareOneFontSize();
+    void unreadableFilesOpenEmpty_data();
+    void unreadableFilesOpenEmpty();
 
     void homepageDialogLooksAsDesigned();
     void homepageRoundTripIsUntrimmed();
@@ -82,6 +95,7 @@ private Q_SLOTS:
     void homepageOutsideTheCodePageIsPercentEncoded();
     void failedHomepageWrite();
     void homepageOpenedTwiceIsOneWindow();
+    void homepageThroughALink();
 
 private:
     QString file(const char *name) const { return settingsFilePath(m_dir->path(), QLatin1String(name)); }
@@ -157,7 +171,7 @@ void DialogsTest::passwordSavedShowsOnReopening()
 {
     saveCredentials(QStringLiteral("jo doe"), QStringLiteral("s3cret i"));
     QTRY_VERIFY(!m_form1->isOpen());
-    QCOMPARE(fileBytes(file(settingsfiles::kCredentials)), storedRecord(QStringLiteral("jo doe,s3cret i,")));
+    QCOMPARE(fileBytes(file(settingsfiles::kCredentials)), kJoDoeRecord);
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(file(settingsfiles::kCredentials)).constData(), &st), 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0600));
@@ -208,10 +222,10 @@ void DialogsTest::storedRecordFillsTheBoxes_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
 
-    QTest::newRow("as written") << storedRecord(QStringLiteral("jo,pw,")) << "jo" << "pw";
-    QTest::newRow("two empty fields") << storedRecord(QStringLiteral(",,")) << "" << "";
+    QTest::newRow("as written") << kJoRecord << "jo" << "pw";
+    QTest::newRow("two empty fields") << kEmptyFieldsRecord << "" << "";
     // The line end the store adds deciphers along with the rest ("dc").
-    QTest::newRow("no comma") << storedRecord(QStringLiteral("onlyname")) << "onlynamedc" << "";
+    QTest::newRow("no comma") << kNoCommaRecord << "onlynamedc" << "";
     QTest::newRow("empty file") << QByteArray() << "" << "";
     QTest::newRow("plain text, another key") << QByteArray("jo,pw,\r\n") << "\x03\x06\x45\x19\x1E\x45\x64\x63" << "";
 }
@@ -246,13 +260,13 @@ void DialogsTest::refusedCredentials()
     QFETCH(QString, password);
     QFETCH(QString, message);
 
-    putBytes(file(settingsfiles::kCredentials), storedRecord(QStringLiteral("old,pw,")));
+    putBytes(file(settingsfiles::kCredentials), kOldRecord);
     saveCredentials(user, password);
     QCOMPARE(takeFailureMessage(m_form1->window()), message);
     QVERIFY(m_form1->isOpen());
     QCOMPARE(userTxt()->text(), user);
     QCOMPARE_SECRET(passTxt()->text(), password);
-    QCOMPARE(fileBytes(file(settingsfiles::kCredentials)), storedRecord(QStringLiteral("old,pw,")));
+    QCOMPARE(fileBytes(file(settingsfiles::kCredentials)), kOldRecord);
 }
 
 void DialogsTest::enterRightAfterOpeningSavesEmptyFields()
@@ -261,7 +275,7 @@ void DialogsTest::enterRightAfterOpeningSavesEmptyFields()
     QVERIFY(QTest::qWaitForWindowActive(m_form1->window()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(!m_form1->isOpen());
-    QCOMPARE(fileBytes(file(settingsfiles::kCredentials)), storedRecord(QStringLiteral(",,")));
+    QCOMPARE(fileBytes(file(settingsfiles::kCredentials)), kEmptyFieldsRecord);
 
     // Enter in a text box presses nothing.
     m_form1->show();
@@ -289,8 +303,7 @@ void DialogsTest::clicksDuringASaveAreHarmless()
     saveCredentials(QStringLiteral("a-long-user-name"), QStringLiteral("and-a-long-password"));
     QVERIFY(pumps >= 1);
     QTRY_VERIFY(!m_form1->isOpen());
-    QCOMPARE(fileBytes(file(settingsfiles::kCredentials)),
-             storedRecord(QStringLiteral("a-long-user-name,and-a-long-password,")));
+    QCOMPARE(fileBytes(file(settingsfiles::kCredentials)), kLongRecord);
 }
 
 void DialogsTest::failedCredentialWrite_data()
@@ -298,6 +311,7 @@ void DialogsTest::failedCredentialWrite_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("reason");
     QTest::newRow("read-only folder") << "read-only" << "Permission denied";
+    QTest::newRow("read-only pd1.txt") << "read-only file" << "Permission denied";
     QTest::newRow("full disk") << "full" << "File too large";
     QTest::newRow("pd1.txt is a folder") << "folder" << "Is a directory";
 }
@@ -307,7 +321,7 @@ void DialogsTest::failedCredentialWrite()
     QFETCH(QString, how);
     QFETCH(QString, reason);
 
-    const QByteArray old = storedRecord(QStringLiteral("old,pw,"));
+    const QByteArray old = kOldRecord;
     if (how == QLatin1String("folder"))
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("pd1.txt")));
     else
@@ -320,6 +334,10 @@ void DialogsTest::failedCredentialWrite()
     if (how == QLatin1String("read-only")) {
         makeReadOnly(m_dir->path(), true);
         AsUnprivilegedUser unprivileged;
+        QTest::mouseClick(save, Qt::LeftButton);
+    } else if (how == QLatin1String("read-only file")) {
+        QVERIFY(QFile::setPermissions(file(settingsfiles::kCredentials), QFileDevice::ReadOwner | QFileDevice::ReadGroup
+                                                                              | QFileDevice::ReadOther));
         QTest::mouseClick(save, Qt::LeftButton);
     } else if (how == QLatin1String("full")) {
         FileSizeLimit fullDisk(4);
@@ -337,6 +355,118 @@ void DialogsTest::failedCredentialWrite()
     QCOMPARE_SECRET(passTxt()->text(), QStringLiteral("new password"));
     if (how != QLatin1String("folder"))
         QCOMPARE(fileBytes(file(settingsfiles::kCredentials)), old);
+    if (how == QLatin1String("read-only file")) {
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(file(settingsfiles::kCredentials)).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0444));
+    }
+}
+
+void DialogsTest::failedSaveIsShownBeforeAPendingClose()
+{
+    putBytes(file(settingsfiles::kCredentials), kOldRecord);
+    QVERIFY(QFile::setPermissions(file(settingsfiles::kCredentials), QFileDevice::ReadOwner));
+
+    // Cancel, and then the close box, while the record is being enciphered.
+    bool clicked = false;
+    m_form1->cipher().setEventPump([&] {
+        if (std::exchange(clicked, true))
+            return;
+        QTest::mouseClick(control<QPushButton>(m_form1->window(), "cancel"), Qt::LeftButton);
+        m_form1->window()->close();
+    });
+    saveCredentials(QStringLiteral("a-long-user-name"), QStringLiteral("and-a-long-password"));
+    QVERIFY(clicked);
+
+    // The dialog waits with the failure in view.
+    QVERIFY(m_form1->isOpen());
+    auto *box = m_form1->window()->findChild<QMessageBox *>();
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->text(), QStringLiteral("Could not write %1: Permission denied").arg(file(settingsfiles::kCredentials)));
+    QCOMPARE(fileBytes(file(settingsfiles::kCredentials)), kOldRecord);
+
+    // Read, the failure goes, and the dialog with it as the user asked.
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    QTRY_VERIFY(!m_form1->isOpen());
+}
+
+void DialogsTest::labelsShareOneFontSize_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("Save Password") << "Form1" << QStringList{"Label1", "Label2", "Label3"};
+    QTest::newRow("Set Homepage") << "setHomepageForm" << QStringList{"Label1", "Label2"};
+}
+
+// One size for every label of a window, and every label's text within its
+// place: a one-line label within its width (the field labels up to their text
+// boxes), a wrapped one within its width and height.
+void DialogsTest::labelsShareOneFontSize()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QStringList, labels);
+
+    DialogInstance *instance = dialog == QLatin1String("Form1") ? static_cast<DialogInstance *>(m_form1.get())
+                                                                : m_homepage.get();
+    instance->show();
+    QWidget *window = instance->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    const qreal size = control<QLabel>(window, "Label1")->font().pointSizeF();
+    QVERIFY(size <= QApplication::font().pointSizeF());
+    for (const QString &name : labels) {
+        auto *label = window->findChild<QLabel *>(name);
+        QVERIFY(label);
+        QCOMPARE(label->font().pointSizeF(), size);
+
+        const QFontMetrics metrics(label->font());
+        if (label->wordWrap()) {
+            const QRect needed = metrics.boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, label->text());
+            QVERIFY2(needed.height() <= label->height(), qPrintable(name));
+            continue;
+        }
+        int room = label->width();
+        if (dialog == QLatin1String("Form1"))
+            room = (name == QLatin1String("Label1") ? userTxt() : passTxt())->x() - label->x();
+        QVERIFY2(metrics.horizontalAdvance(label->text()) <= room, qPrintable(name));
+    }
+}
+
+void DialogsTest::unreadableFilesOpenEmpty_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pd1.txt linked to /dev/zero") << "pd1.txt" << "/dev/zero";
+    QTest::newRow("setHomepage.txt linked to /dev/zero") << "setHomepage.txt" << "/dev/zero";
+    QTest::newRow("pd1.txt over 1 MiB") << "pd1.txt" << "large";
+    QTest::newRow("setHomepage.txt over 1 MiB") << "setHomepage.txt" << "large";
+    QTest::newRow("setHomepage.txt a named pipe") << "setHomepage.txt" << "fifo";
+}
+
+void DialogsTest::unreadableFilesOpenEmpty()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+
+    const QString path = settingsFilePath(m_dir->path(), name);
+    if (kind == QLatin1String("large"))
+        putBytes(path, QByteArray(2 * 1024 * 1024, 'a'));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QCOMPARE(::symlink(QFile::encodeName(kind).constData(), QFile::encodeName(path).constData()), 0);
+
+    if (name == QLatin1String("pd1.txt")) {
+        m_form1->show();
+        QVERIFY(m_form1->isOpen());
+        QCOMPARE(userTxt()->text(), QString());
+        QCOMPARE(passTxt()->text(), QString());
+    } else {
+        m_homepage->show();
+        QVERIFY(m_homepage->isOpen());
+        QCOMPARE(homepageField()->text(), QString());
+    }
 }
 
 // -------------------------------------------------------------- Set Homepage
@@ -422,6 +552,23 @@ void DialogsTest::homepageOpenedTwiceIsOneWindow()
     for (QWidget *widget : QApplication::topLevelWidgets())
         windows += widget->objectName() == QLatin1String("setHomepageForm") ? 1 : 0;
     QCOMPARE(windows, 1);
+}
+
+void DialogsTest::homepageThroughALink()
+{
+    // The settings are kept in a synced folder; the program's file links there.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("synced")));
+    putBytes(m_dir->filePath(QStringLiteral("synced/home.txt")), "https://www.ebay.de/\r\n");
+    QCOMPARE(::symlink("synced/home.txt", QFile::encodeName(file(settingsfiles::kAuctionStart)).constData()), 0);
+
+    m_homepage->show();
+    QCOMPARE(homepageField()->text(), QStringLiteral("https://www.ebay.de/\r\n"));
+    homepageField()->setText(QStringLiteral("https://www.ebay.at/"));
+    QTest::mouseClick(control<QPushButton>(m_homepage->window(), "Command1"), Qt::LeftButton);
+    QTRY_VERIFY(!m_homepage->isOpen());
+
+    QVERIFY(QFileInfo(file(settingsfiles::kAuctionStart)).isSymLink());
+    QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("synced/home.txt"))), QByteArray("https://www.ebay.at/\r\n"));
 }
 
 QTEST_MAIN(DialogsTest)

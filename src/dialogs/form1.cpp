@@ -9,7 +9,10 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+
+#include <utility>
 
 // The dialog's window. A close asked for while a save is under way waits for
 // the save, so the window is never destroyed beneath its own handler.
@@ -93,9 +96,6 @@ QWidget *Form1::buildWindow()
     label2->setObjectName(QStringLiteral("Label2"));
     label2->setGeometry(twipsRect(120, 1920, 975, 375));
     label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Each label ends where its text box starts.
-    fitFontToWidth(label1, userTxt->x() - label1->x() - 2);
-    fitFontToWidth(label2, passTxt->x() - label2->x() - 2);
     auto *label3 = new QLabel(QStringLiteral("To avoid the inital Tarnwick login process, you can store your password in "
                                              "the Tarnwick program. This will log you in when the program is started. "),
                               w);
@@ -103,6 +103,10 @@ QWidget *Form1::buildWindow()
     label3->setWordWrap(true);
     label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label3->setGeometry(twipsRect(600, 360, 3855, 855));
+    // The two field labels end where their text boxes start.
+    fitLabelFonts({{label1, QSize(userTxt->x() - label1->x() - 2, label1->height())},
+                   {label2, QSize(passTxt->x() - label2->x() - 2, label2->height())},
+                   {label3, label3->size()}});
 
     connect(save, &QPushButton::clicked, this, &Form1::save_Click);
     connect(cancel, &QPushButton::clicked, this, &Form1::cancel_Click);
@@ -140,11 +144,18 @@ void Form1::save_Click()
     const Status written = writeCredentials(credentialsPath(), credentials, m_cipher, m_values.credentialKey);
     m_saving = false;
 
-    if (!written && !m_closeAfterSave) {
+    const bool closeAsked = std::exchange(m_closeAfterSave, false);
+    if (!written) {
         showFailure(window(), written.failure().message());
+        // A close asked for during the save still happens, once the user
+        // has read why the save failed.
+        if (closeAsked) {
+            const auto boxes = window()->findChildren<QMessageBox *>(QLatin1String(kFailureMessageName));
+            if (!boxes.isEmpty())
+                connect(boxes.last(), &QDialog::finished, this, &Form1::close);
+        }
         return;
     }
-    m_closeAfterSave = false;
     close();
 }
 

@@ -50,7 +50,7 @@ QWidget *setHomepageForm::buildWindow()
     label2->setObjectName(QStringLiteral("Label2"));
     label2->setGeometry(twipsRect(1080, 2040, 2655, 255));
     label2->setAlignment(Qt::AlignCenter);
-    fitFontToWidth(label2, label2->width());
+    fitLabelFonts({{label1, label1->size()}, {label2, label2->size()}});
 
     Command1 = new QPushButton(QStringLiteral("Set Homepage"), w);
     Command1->setObjectName(QStringLiteral("Command1"));

@@ -3,10 +3,44 @@
 #include <QFontMetrics>
 #include <QLabel>
 
-void fitFontToWidth(QLabel *label, int width)
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr qreal kSmallestPointSize = 6.0;
+constexpr qreal kStep = 0.5;
+
+bool fits(const LabelRoom &entry, qreal pointSize)
 {
-    QFont font = label->font();
-    while (QFontMetrics(font).horizontalAdvance(label->text()) > width && font.pointSizeF() > 6.0)
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    label->setFont(font);
+    QFont font = entry.label->font();
+    font.setPointSizeF(pointSize);
+    const QFontMetrics metrics(font);
+    const QString text = entry.label->text();
+    if (!entry.label->wordWrap())
+        return metrics.horizontalAdvance(text) <= entry.room.width();
+    const QRect needed = metrics.boundingRect(QRect(0, 0, entry.room.width(), std::numeric_limits<int>::max() / 2),
+                                              Qt::TextWordWrap, text);
+    return needed.width() <= entry.room.width() && needed.height() <= entry.room.height();
+}
+
+} // namespace
+
+void fitLabelFonts(const QList<LabelRoom> &labels)
+{
+    if (labels.isEmpty())
+        return;
+    qreal size = labels.first().label->font().pointSizeF();
+    for (const LabelRoom &entry : labels)
+        size = std::min(size, entry.label->font().pointSizeF());
+    auto allFit = [&](qreal pointSize) {
+        return std::all_of(labels.begin(), labels.end(), [&](const LabelRoom &entry) { return fits(entry, pointSize); });
+    };
+    while (size > kSmallestPointSize && !allFit(size))
+        size = std::max(kSmallestPointSize, size - kStep);
+    for (const LabelRoom &entry : labels) {
+        QFont font = entry.label->font();
+        font.setPointSizeF(size);
+        entry.label->setFont(font);
+    }
 }
