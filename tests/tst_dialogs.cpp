@@ -379,7 +379,9 @@ void DialogsTest::failedSaveIsShownBeforeAPendingClose()
     QVERIFY(clicked);
 
     // The dialog waits with the failure in view.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(m_form1->isOpen());
+    QVERIFY(m_form1->window()->isVisible());
     auto *box = m_form1->window()->findChild<QMessageBox *>();
     QVERIFY(box);
     QVERIFY(box->isVisible());
