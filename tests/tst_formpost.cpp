@@ -51,26 +51,32 @@ void FormPostTest::encoding()
 void FormPostTest::buildPostData_data()
 {
     QTest::addColumn<QString>("form");
+    QTest::addColumn<QByteArray>("body"); // empty when refused
     QTest::addColumn<bool>("ok");
-    QTest::newRow("empty") << QString() << true;
-    QTest::newRow("one character") << QStringLiteral("a") << true;
-    QTest::newRow("32767 characters") << QString(kMaxFormLength, QLatin1Char('x')) << true;
-    QTest::newRow("32768 characters") << QString(kMaxFormLength + 1, QLatin1Char('x')) << false;
-    QTest::newRow("far beyond") << QString(100000, QLatin1Char('x')) << false;
+    QTest::newRow("empty") << QString() << QByteArray() << true;
+    QTest::newRow("one character") << QStringLiteral("a") << QByteArray("a") << true;
+    QTest::newRow("form string") << QStringLiteral("UserLogin=jo&UserPassword=p%2Bw")
+                                 << QByteArray("UserLogin=jo&UserPassword=p%2Bw") << true;
+    QTest::newRow("a space becomes a plus") << QStringLiteral("AuctionURL=a b  c") << QByteArray("AuctionURL=a+b++c")
+                                            << true;
+    QTest::newRow("Windows-1252 bytes") << QStringLiteral("x=\u00E9\u20AC\u2122") << QByteArray("x=\xE9\x80\x99")
+                                        << true;
+    QTest::newRow("32767 characters") << QString(kMaxFormLength, QLatin1Char('x')) << QByteArray(32767, 'x') << true;
+    QTest::newRow("32768 characters") << QString(kMaxFormLength + 1, QLatin1Char('x')) << QByteArray() << false;
+    QTest::newRow("far beyond") << QString(100000, QLatin1Char('x')) << QByteArray() << false;
 }
 
 void FormPostTest::buildPostData()
 {
     QFETCH(QString, form);
+    QFETCH(QByteArray, body);
     QFETCH(bool, ok);
-    const auto body = BuildPostData(form);
-    QCOMPARE(body.ok(), ok);
-    if (ok) {
-        QCOMPARE(body.value(), form.toLatin1());
-        QVERIFY(!body.value().contains('\0'));
-    } else {
-        QVERIFY(body.failure().message().contains(QStringLiteral("too long")));
-    }
+    const auto built = BuildPostData(form);
+    QCOMPARE(built.ok(), ok);
+    if (ok)
+        QCOMPARE(built.value(), body);
+    else
+        QVERIFY(built.failure().message().contains(QStringLiteral("too long")));
 }
 
 void FormPostTest::header()
