@@ -1,4 +1,3 @@
-#include "settings/codepage.h"
 #include "settings/credentials.h"
 #include "settings/textfilestore.h"
 
@@ -37,30 +36,33 @@ void CredentialsTest::keyByteFoldsTheKeyText()
 void CredentialsTest::cipher_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("enciphered"); // each Windows-1252 byte XOR 0x69, worked out by hand
     QTest::addColumn<int>("pumps");
-    QTest::newRow("empty") << QString() << 0;
-    QTest::newRow("9 characters") << QStringLiteral("123456789") << 0;
-    QTest::newRow("10 characters") << QStringLiteral("1234567890") << 1;
-    QTest::newRow("25 characters") << QStringLiteral("abcdefghijklmnopqrstuvwxy") << 2;
-    QTest::newRow("upper half") << cp1252::decode("\x80\x9F\xA0\xE9\xFF") << 0;
+    QTest::newRow("empty") << QString() << QString() << 0;
+    QTest::newRow("9 characters") << QStringLiteral("123456789") << QStringLiteral("X[Z]\\_^QP") << 0;
+    QTest::newRow("10 characters") << QStringLiteral("1234567890") << QStringLiteral("X[Z]\\_^QPY") << 1;
+    QTest::newRow("25 characters") << QStringLiteral("abcdefghijklmnopqrstuvwxy")
+                                   << QStringLiteral("\x08\x0b\n\r\x0c\x0f\x0e\x01") + QChar(0)
+                                          + QStringLiteral("\x03\x02\x05\x04\x07\x06\x19\x18\x1b\x1a\x1d\x1c\x1f\x1e\x11\x10")
+                                   << 2;
+    // 0x80 0x9F 0xA0 0xE9 0xFF 0x99 become 0xE9 0xF6 0xC9 0x80 0x96 0xF0.
+    QTest::newRow("upper half") << QStringLiteral("\u20AC\u0178\u00A0\u00E9\u00FF\u2122")
+                                << QStringLiteral("\u00E9\u00F6\u00C9\u20AC\u2013\u00F0") << 0;
 }
 
 void CredentialsTest::cipher()
 {
     QFETCH(QString, text);
+    QFETCH(QString, enciphered);
     QFETCH(int, pumps);
 
     int pumped = 0;
     const CredentialCipher cipher(kFoldInitialByte, [&] { ++pumped; });
-    const QString enciphered = cipher.EncryptDecrypt(text, kKey);
+    const QString result = cipher.EncryptDecrypt(text, kKey);
 
     QCOMPARE(pumped, pumps);
-    QCOMPARE(enciphered.size(), text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const int code = *cp1252::fromUnicode(text.at(i).unicode());
-        QCOMPARE(int(*cp1252::fromUnicode(enciphered.at(i).unicode())), code ^ 0x69);
-    }
-    QCOMPARE(cipher.EncryptDecrypt(enciphered, kKey), text);
+    QCOMPARE(result, enciphered);
+    QCOMPARE(cipher.EncryptDecrypt(result, kKey), text);
 }
 
 void CredentialsTest::defaultPumpRunsPendingEvents()
