@@ -35,18 +35,16 @@ QString writeFailure(const QString &path)
     return QStringLiteral("Could not write %1").arg(path);
 }
 
-// What a file that is not a regular one is, for the user.
+// What a file that is neither a regular one nor a folder is, for the user.
 QString kindOf(mode_t mode)
 {
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
     if (S_ISFIFO(mode))
         return QStringLiteral("a named pipe");
     if (S_ISSOCK(mode))
         return QStringLiteral("a socket");
     if (S_ISCHR(mode) || S_ISBLK(mode))
         return QStringLiteral("a device");
-    return QStringLiteral("not a regular file");
+    return QStringLiteral("a special file");
 }
 
 // Only a regular file of settings size is read: a pipe would block, a device
