@@ -206,9 +206,18 @@ Status WriteTextFileContents(const QString &text, const QString &path, bool appe
     // it over the target at commit; a rewritten file keeps its mode.
     // Unbuffered, so that a failed write is seen, with its errno, here.
     QSaveFile file(path);
+    // Where the file system cannot make an unnamed temporary file, QSaveFile
+    // names it at once, with the umask's mode for a new file: a secret's must
+    // be owner-only from its creation, not only from the chmod below.
+    const bool ownerOnly = access == FileAccess::OwnerOnly;
+    const mode_t umaskBefore = ownerOnly ? ::umask(077) : 0;
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return saveFailure(path, file, errno);
+    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    const int openError = errno;
+    if (ownerOnly)
+        ::umask(umaskBefore);
+    if (!opened)
+        return saveFailure(path, file, openError);
 
     auto fail = [&](int error) {
         Failure failure = saveFailure(path, file, error);
@@ -218,7 +227,7 @@ Status WriteTextFileContents(const QString &text, const QString &path, bool appe
 
     // A secret is owner-only whatever the old file or the umask said, before
     // a byte of it is written.
-    if (access == FileAccess::OwnerOnly) {
+    if (ownerOnly) {
         errno = 0;
         if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return fail(errno);
