@@ -59,6 +59,7 @@ int runProgram(QApplication &app, const ProgramHooks &hooks)
     // Declared in this order so that they go in reverse: the windows and
     // their pages first, the browser profile after them.
     BrowserProfile profile(BrowserProfile::defaultStorageRoot(), warnOnStderr);
+    profile.protectService(values.serviceRoot);
     Form1 passwordForm(programFolder, values);
     setHomepageForm homepageForm(programFolder);
 

@@ -1,5 +1,7 @@
 #include "shell/browserprofile.h"
 
+#include "shell/servicerequestguard.h"
+
 #include <QDir>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -28,6 +30,13 @@ BrowserProfile::BrowserProfile(const QString &storageRoot, const Warn &warn)
 }
 
 BrowserProfile::~BrowserProfile() = default;
+
+void BrowserProfile::protectService(const QString &serviceRoot)
+{
+    m_profile->setUrlRequestInterceptor(nullptr);
+    m_guard = std::make_unique<ServiceRequestGuard>(QUrl(serviceRoot));
+    m_profile->setUrlRequestInterceptor(m_guard.get());
+}
 
 bool BrowserProfile::isPrivate() const
 {

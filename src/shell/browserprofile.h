@@ -7,6 +7,7 @@
 
 class QLockFile;
 class QWebEngineProfile;
+class ServiceRequestGuard;
 
 // The one browser profile that both panes share: named and on disk, so that
 // cookies and the cache survive a restart. A Chromium profile is not safe for
@@ -30,10 +31,16 @@ public:
     QWebEngineProfile *profile() const { return m_profile.get(); }
     bool isPrivate() const;
 
+    // Refuses requests to the service that pages of other sites start (see
+    // ServiceRequestGuard). serviceRoot: scheme and host of the service.
+    void protectService(const QString &serviceRoot);
+
     // AppDataLocation; needs the application's names set.
     static QString defaultStorageRoot();
 
 private:
     std::unique_ptr<QLockFile> m_lock;
+    // Outlives the profile that calls it.
+    std::unique_ptr<ServiceRequestGuard> m_guard;
     std::unique_ptr<QWebEngineProfile> m_profile;
 };

@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
@@ -14,9 +15,19 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <csignal>
+#include <utility>
+
 namespace {
+
+const QString kCrashedNotice = QStringLiteral("This page stopped working.\n\n"
+                                              "Choose Refresh, or open another address, to load it again.");
+const QString kHungNotice = QStringLiteral("This page stopped responding and was closed.\n\n"
+                                           "Choose Refresh, or open another address, to load it again.");
 
 void defaultPrintPrompt(QPrinter *printer, QWidget *parent, std::function<void(bool)> done)
 {
@@ -38,8 +49,14 @@ public:
     {
         connect(this, &QWebEnginePage::certificateError, this,
                 [](QWebEngineCertificateError error) { error.rejectCertificate(); });
+        // A window that a script opens without the user's click is refused,
+        // as by any browser's pop-up blocker.
+        settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        // What the user did open (a link or form with target=_blank) comes into
+        // the pane itself, as the request it is: a form post keeps its method,
+        // body and headers.
         connect(this, &QWebEnginePage::newWindowRequested, this,
-                [this](QWebEngineNewWindowRequest &request) { load(request.requestedUrl()); });
+                [this](QWebEngineNewWindowRequest &request) { request.openIn(this); });
     }
 
     bool silent = false;
@@ -70,13 +87,15 @@ WebEnginePane::WebEnginePane(QWebEngineProfile *profile, QWidget *parent)
     m_view = new QWebEngineView(m_stack);
     m_page = new Page(profile, m_view);
     m_view->setPage(m_page);
-    m_notice = new QLabel(QStringLiteral("This page stopped working.\n\n"
-                                         "Choose Refresh, or open another address, to load it again."),
-                          m_stack);
+    m_notice = new QLabel(kCrashedNotice, m_stack);
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setWordWrap(true);
     m_stack->addWidget(m_view);
     m_stack->addWidget(m_notice);
+    m_probeTimer = new QTimer(this);
+    m_probeTimer->setSingleShot(true);
+    m_probeTimer->setInterval(kUnresponsiveAfterMs);
+    connect(m_probeTimer, &QTimer::timeout, this, &WebEnginePane::onProbeTimeout);
 
     connect(m_page, &QWebEnginePage::linkHovered, this, &BrowserPane::StatusTextChange);
     connect(m_page, &QWebEnginePage::loadStarted, this, &WebEnginePane::onLoadStarted);
@@ -110,6 +129,11 @@ bool WebEnginePane::showsRendererNotice() const
     return m_stack && m_stack->currentWidget() == m_notice;
 }
 
+QString WebEnginePane::rendererNotice() const
+{
+    return showsRendererNotice() ? m_notice->text() : QString();
+}
+
 Status WebEnginePane::Navigate(const QString &address)
 {
     const QString trimmed = address.trimmed();
@@ -120,7 +144,7 @@ Status WebEnginePane::Navigate(const QString &address)
         return Failure{QStringLiteral("Could not open the page"),
                        QStringLiteral("\"%1\" is not an address").arg(trimmed)};
     showPage();
-    m_page->load(url);
+    whenResponsive([this, url] { m_page->load(url); });
     return {};
 }
 
@@ -131,18 +155,25 @@ Status WebEnginePane::Navigate2(const QString &address, const QByteArray &postDa
         return Failure{QStringLiteral("Could not send the form"),
                        QStringLiteral("\"%1\" is not an address").arg(address)};
 
-    // Built whole before loading: a request copied and then changed loses
-    // its body on some Qt versions.
-    QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
-    request.setPostData(postData);
+    QList<QPair<QByteArray, QByteArray>> headerFields;
     for (const QString &line : headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon <= 0)
             continue;
-        request.setHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toLatin1());
+        headerFields.append({line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toLatin1()});
     }
     showPage();
-    m_page->load(request);
+    // The post waits for the renderer's answer rather than being sent again
+    // after a hung renderer was stopped: a form post goes out once.
+    whenResponsive([this, url, postData, headerFields] {
+        // Built whole before loading: a request copied and then changed loses
+        // its body on some Qt versions.
+        QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
+        request.setPostData(postData);
+        for (const auto &[name, value] : headerFields)
+            request.setHeader(name, value);
+        m_page->load(request);
+    });
     return {};
 }
 
@@ -151,7 +182,7 @@ Status WebEnginePane::GoBack()
     if (!m_page->history()->canGoBack())
         return Failure{QStringLiteral("Could not go back"), QStringLiteral("there is no earlier page")};
     showPage();
-    m_page->history()->back();
+    whenResponsive([this] { m_page->history()->back(); });
     return {};
 }
 
@@ -160,12 +191,18 @@ Status WebEnginePane::GoForward()
     if (!m_page->history()->canGoForward())
         return Failure{QStringLiteral("Could not go forward"), QStringLiteral("there is no later page")};
     showPage();
-    m_page->history()->forward();
+    whenResponsive([this] { m_page->history()->forward(); });
     return {};
 }
 
 Status WebEnginePane::Stop()
 {
+    // A navigation still waiting for the renderer is dropped, as a loading one stops.
+    m_pendingStep = nullptr;
+    if (!m_stoppingUnresponsive) {
+        m_probeTimer->stop();
+        ++m_probe;
+    }
     m_page->triggerAction(QWebEnginePage::Stop);
     return {};
 }
@@ -173,7 +210,7 @@ Status WebEnginePane::Stop()
 Status WebEnginePane::Refresh()
 {
     showPage();
-    m_page->triggerAction(QWebEnginePage::Reload);
+    whenResponsive([this] { m_page->triggerAction(QWebEnginePage::Reload); });
     return {};
 }
 
@@ -227,6 +264,8 @@ void WebEnginePane::onLoadStarted()
 
 void WebEnginePane::onUrlChanged()
 {
+    // A new page arrived: it takes the place of a notice still shown.
+    showPage();
     m_committedSinceLoadStart = true;
     Q_EMIT NavigateComplete2();
 }
@@ -245,9 +284,57 @@ void WebEnginePane::onLoadFinished(bool ok)
 
 void WebEnginePane::onRenderProcessTerminated(int status)
 {
-    if (status == QWebEnginePage::NormalTerminationStatus)
+    const bool stoppedByUs = std::exchange(m_stoppingUnresponsive, false);
+    if (status != QWebEnginePage::NormalTerminationStatus || stoppedByUs) {
+        m_notice->setText(stoppedByUs ? kHungNotice : kCrashedNotice);
+        m_stack->setCurrentWidget(m_notice);
+    }
+    // Whatever waited for this renderer goes ahead on a new one.
+    if (m_probeTimer->isActive() || stoppedByUs)
+        runPendingStep();
+}
+
+void WebEnginePane::whenResponsive(std::function<void()> step)
+{
+    m_pendingStep = std::move(step);
+    if (m_probeTimer->isActive())
+        return; // the answer to the probe already out runs the latest step
+    if (m_page->renderProcessPid() <= 0) {
+        runPendingStep(); // no renderer yet, or a dead one: nothing to wait for
         return;
-    m_stack->setCurrentWidget(m_notice);
+    }
+    const quint64 probe = ++m_probe;
+    QPointer<WebEnginePane> self(this);
+    // Runs in a world of its own, so the page's scripts cannot answer for it.
+    m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, probe](const QVariant &) {
+        if (self && self->m_probe == probe && self->m_probeTimer->isActive())
+            self->runPendingStep();
+    });
+    m_probeTimer->start();
+}
+
+void WebEnginePane::onProbeTimeout()
+{
+    ++m_probe;
+    const qint64 pid = m_page->renderProcessPid();
+    if (m_stoppingUnresponsive || pid <= 0 || ::kill(pid_t(pid), SIGKILL) != 0) {
+        // Not stopped, or its end never reported: go ahead all the same.
+        m_stoppingUnresponsive = false;
+        runPendingStep();
+        return;
+    }
+    // The step runs once the renderer's end is reported; the timer guards
+    // against a report that never comes.
+    m_stoppingUnresponsive = true;
+    m_probeTimer->start();
+}
+
+void WebEnginePane::runPendingStep()
+{
+    m_probeTimer->stop();
+    ++m_probe;
+    if (auto step = std::exchange(m_pendingStep, nullptr))
+        step();
 }
 
 void WebEnginePane::showPage()

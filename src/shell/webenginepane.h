@@ -10,13 +10,16 @@
 class QLabel;
 class QPrinter;
 class QStackedWidget;
+class QTimer;
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 class QWebEngineView;
 
 // A pane on Qt WebEngine. The page lives on the shared profile; when its
 // renderer dies, a short notice takes the page's place until Refresh or the
-// next navigation brings it back.
+// next navigation brings it back. Before the pane goes elsewhere, the page's
+// renderer must show that it still answers: one that does not within
+// kUnresponsiveAfterMs is stopped, so that a hung page cannot hold the pane.
 class WebEnginePane final : public BrowserPane
 {
     Q_OBJECT
@@ -43,6 +46,12 @@ public:
 
     QWebEngineView *view() const;
     bool showsRendererNotice() const;
+    QString rendererNotice() const;
+
+    // A renderer that answers nothing for this long while the user waits to
+    // leave its page is taken as hung. Busy pages answer between their tasks,
+    // within a second even on slow machines; a user gives up after about ten.
+    static constexpr int kUnresponsiveAfterMs = 4000;
 
     // Shows the print dialog for the printer and calls done(true) once the
     // user accepts it, done(false) if not. Tests replace it.
@@ -64,12 +73,20 @@ private:
     void onRenderProcessTerminated(int status);
     void onDownloadRequested(QWebEngineDownloadRequest *download);
     void showPage();
+    void whenResponsive(std::function<void()> step);
+    void onProbeTimeout();
+    void runPendingStep();
 
     QPointer<QStackedWidget> m_stack;
     QPointer<QWebEngineView> m_view;
     QPointer<QLabel> m_notice;
     Page *m_page = nullptr;
     bool m_committedSinceLoadStart = false;
+    // The navigation waiting for the renderer's answer; the latest one wins.
+    std::function<void()> m_pendingStep;
+    QTimer *m_probeTimer = nullptr;
+    quint64 m_probe = 0; // answers to older probes are ignored
+    bool m_stoppingUnresponsive = false;
     PrintPrompt m_printPrompt;
     std::unique_ptr<QPrinter> m_printer;
 };

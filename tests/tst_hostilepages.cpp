@@ -1,0 +1,395 @@
+// Pages that try to take the panes over, on real Qt WebEngine against a
+// server of our own on 127.0.0.1: windows opened by scripts, forms that open
+// a new window, a page that hangs its renderer, and a page of another site
+// that posts to the service in the user's name. The other site is the same
+// server reached as "localhost", which is another host to the browser.
+
+#include "dialogs/form1.h"
+#include "dialogs/sethomepageform.h"
+#include "settings/credentials.h"
+#include "settings/textfilestore.h"
+#include "shell/addressbox.h"
+#include "shell/browserprofile.h"
+#include "shell/frmweb.h"
+#include "shell/webenginepane.h"
+#include "support/httpserver.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <QtTest>
+
+namespace {
+
+constexpr int kTimeout = 20000;
+
+HttpResponse htmlPage(const QByteArray &title, const QByteArray &body, const QByteArray &setCookie = {})
+{
+    HttpResponse response{200, "text/html; charset=utf-8", HttpServer::page(title, body), {}};
+    if (!setCookie.isEmpty())
+        response.headers.append({"Set-Cookie", setCookie});
+    return response;
+}
+
+// A link or button over the whole page, so that a click anywhere hits it.
+const QByteArray kWholePage = "style=\"position:fixed;left:0;top:0;width:100%;height:100%;margin:0\"";
+
+} // namespace
+
+class HostilePagesTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void scriptsOpenNoWindows_data();
+    void scriptsOpenNoWindows();
+    void clickedNewWindowOpensInThePane_data();
+    void clickedNewWindowOpensInThePane();
+    void hungPageLetsThePaneGo_data();
+    void hungPageLetsThePaneGo();
+    void noticeSaysThePageStoppedResponding();
+    void otherSitesCannotPostSignedIn_data();
+    void otherSitesCannotPostSignedIn();
+
+private:
+    void startWindow();
+    WebEnginePane *auctionPane() const { return static_cast<WebEnginePane *>(m_window->web()); }
+    WebEnginePane *servicePane() const { return static_cast<WebEnginePane *>(m_window->web2()); }
+    void openInAuctionPane(const QString &address);
+    void clickInAuctionPane();
+    QString onOtherSite(const QString &target) const
+    {
+        return QStringLiteral("http://localhost:%1%2").arg(QUrl(m_server->root()).port()).arg(target);
+    }
+
+    QTemporaryDir m_storage;
+    std::unique_ptr<BrowserProfile> m_profile;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<HttpServer> m_server;
+    FixedValues m_values;
+    std::unique_ptr<Form1> m_passwordForm;
+    std::unique_ptr<setHomepageForm> m_homepageForm;
+    std::unique_ptr<frmWeb> m_window;
+};
+
+void HostilePagesTest::initTestCase()
+{
+    m_profile = std::make_unique<BrowserProfile>(m_storage.path(), BrowserProfile::Warn());
+    QVERIFY(!m_profile->isPrivate());
+}
+
+void HostilePagesTest::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_server = std::make_unique<HttpServer>();
+    QVERIFY(m_server->isListening());
+    m_values = FixedValues{m_server->root(), m_server->url(QStringLiteral("/auction-home")), 24137, 0x5A};
+    // As the program does at start.
+    m_profile->protectService(m_values.serviceRoot);
+    m_passwordForm = std::make_unique<Form1>(m_folder->path(), m_values);
+    m_homepageForm = std::make_unique<setHomepageForm>(m_folder->path());
+}
+
+void HostilePagesTest::cleanup()
+{
+    m_window.reset();
+    m_homepageForm.reset();
+    m_passwordForm.reset();
+    m_server.reset();
+    m_folder.reset();
+}
+
+void HostilePagesTest::cleanupTestCase()
+{
+    m_profile.reset();
+}
+
+void HostilePagesTest::startWindow()
+{
+    m_window = std::make_unique<frmWeb>(ShellContext{m_folder->path(), m_values},
+                                        WebEnginePane::factory(m_profile->profile()), *m_passwordForm,
+                                        *m_homepageForm);
+    m_window->setDocumentOpener([](const QString &) {});
+    m_window->resize(900, 700);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void HostilePagesTest::openInAuctionPane(const QString &address)
+{
+    m_window->selectTab(2);
+    QLineEdit *edit = m_window->urlbox()->lineEdit();
+    edit->clear();
+    m_window->urlbox()->setEditText(address);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// A user's click in the middle of the auction pane, through the widget that
+// takes the view's input.
+void HostilePagesTest::clickInAuctionPane()
+{
+    QWidget *input = auctionPane()->view()->focusProxy();
+    QVERIFY(input);
+    QTRY_VERIFY_WITH_TIMEOUT(input->isVisible(), kTimeout);
+    QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
+}
+
+void HostilePagesTest::scriptsOpenNoWindows_data()
+{
+    QTest::addColumn<QByteArray>("opener");
+
+    // Each counts the windows it got into the title, then leaves a link to
+    // /clicked over the whole page for the user.
+    QTest::newRow("window.open, many times")
+        << QByteArray("<script>var opened = 0; for (var i = 0; i < 200; ++i) if (window.open('/popup' + i)) "
+                      "++opened;</script>");
+    QTest::newRow("form with target=_blank submitted by a script")
+        << QByteArray("<form id=f method=post action=/popup-form target=_blank><input name=a value=1></form>"
+                      "<script>var opened = 0; f.submit();</script>");
+    QTest::newRow("link with target=_blank clicked by a script")
+        << QByteArray("<a id=l href=/popup-link target=_blank>x</a><script>var opened = 0; l.click();</script>");
+}
+
+void HostilePagesTest::scriptsOpenNoWindows()
+{
+    QFETCH(QByteArray, opener);
+    m_server->route("/flood", htmlPage("Flood", opener + "<a href=/clicked target=_blank " + kWholePage
+                                                    + ">more</a><script>document.title = 'Opened ' + opened;"
+                                                      "</script>"));
+    startWindow();
+    const QString flood = m_server->url(QStringLiteral("/flood"));
+    openInAuctionPane(flood);
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Opened 0"), kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->page()->isLoading(), false, kTimeout);
+    QCOMPARE(m_window->urlbox()->currentText(), flood);
+
+    // The user's own click on a target=_blank link still opens, in the pane.
+    clickInAuctionPane();
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Page /clicked"), kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->windowTitle(), QStringLiteral("Page /clicked"), kTimeout);
+    QCOMPARE(m_window->urlbox()->currentText(), m_server->url(QStringLiteral("/clicked")));
+    for (const HttpRequest &request : m_server->requests())
+        QVERIFY2(!request.path().startsWith("/popup"), request.target.constData());
+}
+
+void HostilePagesTest::clickedNewWindowOpensInThePane_data()
+{
+    QTest::addColumn<QByteArray>("opener");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("contentType");
+
+    const QByteArray field = "<input type=hidden name=q value=\"a b&c=d\">";
+    QTest::newRow("form post")
+        << "<form method=post action=/opened target=_blank>" + field + "<button " + kWholePage + ">go</button></form>"
+        << QByteArray("POST") << QByteArray("/opened") << QByteArray("q=a+b%26c%3Dd")
+        << QByteArray("application/x-www-form-urlencoded");
+    QTest::newRow("multipart form post")
+        << "<form method=post enctype=text/plain action=/opened target=_blank>" + field + "<button " + kWholePage
+            + ">go</button></form>"
+        << QByteArray("POST") << QByteArray("/opened") << QByteArray("q=a b&c=d\r\n") << QByteArray("text/plain");
+    QTest::newRow("form get") << "<form action=/opened target=_blank>" + field + "<button " + kWholePage
+            + ">go</button></form>"
+                              << QByteArray("GET") << QByteArray("/opened?q=a+b%26c%3Dd") << QByteArray()
+                              << QByteArray();
+    QTest::newRow("link") << "<a href=\"/opened?x=1\" target=_blank " + kWholePage + ">go</a>" << QByteArray("GET")
+                          << QByteArray("/opened?x=1") << QByteArray() << QByteArray();
+}
+
+void HostilePagesTest::clickedNewWindowOpensInThePane()
+{
+    QFETCH(QByteArray, opener);
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, contentType);
+
+    m_server->route("/form", htmlPage("Form", opener));
+    // The page that opened still may not open windows by script.
+    m_server->route("/opened", htmlPage("Opened", "<script>document.title = 'Opened, pop-up ' + "
+                                                  "(window.open('/popup') ? 'let through' : 'refused');</script>"));
+    startWindow();
+    openInAuctionPane(m_server->url(QStringLiteral("/form")));
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Form"), kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->page()->isLoading(), false, kTimeout);
+
+    clickInAuctionPane();
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Opened, pop-up refused"), kTimeout);
+    QCOMPARE(m_window->urlbox()->currentText(), m_server->url(QString::fromLatin1(target)));
+    const QList<HttpRequest> requests = m_server->requestsTo("/opened");
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().method, method);
+    QCOMPARE(requests.first().target, target);
+    QCOMPARE(requests.first().body, body);
+    QCOMPARE(requests.first().header("Content-Type"), contentType);
+    QVERIFY(m_server->requestsTo("/popup").isEmpty());
+}
+
+void HostilePagesTest::hungPageLetsThePaneGo_data()
+{
+    QTest::addColumn<QString>("way");
+
+    QTest::newRow("another address typed") << "address";
+    QTest::newRow("back") << "back";
+    QTest::newRow("snipe into the hung service pane") << "snipe";
+}
+
+void HostilePagesTest::hungPageLetsThePaneGo()
+{
+    QFETCH(QString, way);
+    // Hangs once it has shown itself; the next address is on the same site,
+    // so the same renderer would have to show it.
+    m_server->route("/hang", htmlPage("Loading", "<script>window.onload = function() { setTimeout(function() {"
+                                                 "document.title = 'Hung'; while (true) {} }, 0); };</script>"));
+    QVERIFY(WriteTextFileContents(m_server->url(QStringLiteral("/hang")),
+                                  settingsFilePath(m_folder->path(), QLatin1String(settingsfiles::kServiceStart)),
+                                  false)
+                .ok());
+    startWindow();
+
+    if (way == QLatin1String("snipe")) {
+        QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Hung"), kTimeout);
+        m_window->urlbox()->setEditText(QStringLiteral("item-42"));
+        m_window->findChild<QAction *>(QStringLiteral("mnuSnipe"))->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Page /cl/SUpdate.cfm"),
+                                  kTimeout);
+        QVERIFY(!servicePane()->showsRendererNotice());
+        // Sent once, not again after the renderer was stopped.
+        QCOMPARE(m_server->requestsTo("/cl/SUpdate.cfm").size(), 1);
+        QCOMPARE(m_server->requestsTo("/cl/SUpdate.cfm").first().body, QByteArray("AuctionURL=item-42"));
+        return;
+    }
+
+    if (way == QLatin1String("back")) {
+        openInAuctionPane(m_server->url(QStringLiteral("/before")));
+        QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Page /before"), kTimeout);
+    }
+    openInAuctionPane(m_server->url(QStringLiteral("/hang")));
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Hung"), kTimeout);
+
+    QString expected;
+    if (way == QLatin1String("back")) {
+        m_window->Toolbar1_ButtonClick(QStringLiteral("back"));
+        expected = QStringLiteral("/before");
+    } else {
+        openInAuctionPane(m_server->url(QStringLiteral("/next")));
+        expected = QStringLiteral("/next");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Page ") + expected, kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->windowTitle(), QStringLiteral("Page ") + expected, kTimeout);
+    QCOMPARE(m_window->urlbox()->currentText(), m_server->url(expected));
+    QVERIFY(!auctionPane()->showsRendererNotice());
+    QVERIFY(auctionPane()->view()->isVisible());
+}
+
+void HostilePagesTest::noticeSaysThePageStoppedResponding()
+{
+    m_server->route("/hang", htmlPage("Loading", "<script>window.onload = function() { setTimeout(function() {"
+                                                 "document.title = 'Hung'; while (true) {} }, 0); };</script>"));
+    // Takes the next request and never answers, so the notice stays up.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    startWindow();
+    openInAuctionPane(m_server->url(QStringLiteral("/hang")));
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Hung"), kTimeout);
+
+    openInAuctionPane(QStringLiteral("http://127.0.0.1:%1/never").arg(silent.serverPort()));
+    auto *notice = auctionPane()->widget()->findChild<QLabel *>();
+    QVERIFY(notice);
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), kTimeout);
+    QCOMPARE(notice->text(), QStringLiteral("This page stopped responding and was closed.\n\n"
+                                            "Choose Refresh, or open another address, to load it again."));
+    QVERIFY(!auctionPane()->view()->isVisible());
+}
+
+void HostilePagesTest::otherSitesCannotPostSignedIn_data()
+{
+    QTest::addColumn<bool>("otherSite");
+    QTest::addColumn<QByteArray>("attempt");
+    QTest::addColumn<bool>("signedIn"); // whether the service may see its cookie on the page's request
+
+    const QByteArray post = "<form method=post action=\"%1/cl/SUpdate.cfm\"><input name=AuctionURL value=planted>"
+                            "</form><script>document.forms[0].submit();</script>";
+    const QByteArray fetchPost = "<script>function done() { fetch('/attempt-done'); }"
+                                 "fetch('%1/cl/SUpdate.cfm', {method: 'POST', credentials: 'include', "
+                                 "mode: 'no-cors', body: 'AuctionURL=planted'}).then(done, done);</script>";
+    const QByteArray link = "<script>location.href = '%1/cl/SUpdate.cfm?AuctionURL=planted';</script>";
+
+    QTest::newRow("another site's form posted to the service") << true << post << false;
+    QTest::newRow("another site's script posting to the service") << true << fetchPost << false;
+    // Following a link carries no form; browsers send the cookie along.
+    QTest::newRow("another site's link to the service") << true << link << true;
+    QTest::newRow("the service's own form") << false << post << true;
+}
+
+void HostilePagesTest::otherSitesCannotPostSignedIn()
+{
+    QFETCH(bool, otherSite);
+    QFETCH(QByteArray, attempt);
+    QFETCH(bool, signedIn);
+
+    // Signed in at start; the service answers with a session cookie without
+    // SameSite, as the service does.
+    m_server->route("/cl/logincheck.cfm", htmlPage("Signed in", "", "session=jo-42; Path=/"));
+    QVERIFY(writeCredentials(settingsFilePath(m_folder->path(), QLatin1String(settingsfiles::kCredentials)),
+                             Credentials{QStringLiteral("jo"), QStringLiteral("pw")},
+                             CredentialCipher(m_values.foldInitialByte), m_values.credentialKey)
+                .ok());
+    m_server->route("/attempt", htmlPage("Attempt", QString::fromLatin1(attempt).arg(m_server->root()).toLatin1()));
+    startWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Signed in"), kTimeout);
+
+    auto plantedRequests = [this] {
+        QList<HttpRequest> planted;
+        for (const HttpRequest &request : m_server->requestsTo("/cl/SUpdate.cfm")) {
+            if (request.body.contains("planted") || request.target.contains("planted"))
+                planted.append(request);
+        }
+        return planted;
+    };
+    QSignalSpy refused(auctionPane()->view()->page(), &QWebEnginePage::loadFinished);
+    const QString page = otherSite ? onOtherSite(QStringLiteral("/attempt")) : m_server->url(QStringLiteral("/attempt"));
+    openInAuctionPane(page);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/attempt").size(), 1, kTimeout);
+    if (signedIn) {
+        QTRY_COMPARE_WITH_TIMEOUT(plantedRequests().size(), 1, kTimeout);
+        QCOMPARE(plantedRequests().first().header("Cookie"), QByteArray("session=jo-42"));
+    } else {
+        // Until the page's request arrived or was refused.
+        QTRY_VERIFY_WITH_TIMEOUT(!plantedRequests().isEmpty()
+                                     || std::any_of(refused.cbegin(), refused.cend(),
+                                                    [](const QList<QVariant> &ok) { return !ok.first().toBool(); })
+                                     || m_server->requestsTo("/attempt-done").size() > 0,
+                                 kTimeout);
+        for (const HttpRequest &request : plantedRequests())
+            QVERIFY2(request.header("Cookie").isEmpty(), request.header("Cookie").constData());
+    }
+
+    // The program's own snipe is still signed in.
+    m_window->urlbox()->setEditText(QStringLiteral("item-42"));
+    m_window->findChild<QAction *>(QStringLiteral("mnuSnipe"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Page /cl/SUpdate.cfm"), kTimeout);
+    QList<HttpRequest> snipes;
+    for (const HttpRequest &request : m_server->requestsTo("/cl/SUpdate.cfm")) {
+        if (request.body == "AuctionURL=item-42")
+            snipes.append(request);
+    }
+    QCOMPARE(snipes.size(), 1);
+    QCOMPARE(snipes.first().header("Cookie"), QByteArray("session=jo-42"));
+}
+
+QTEST_MAIN(HostilePagesTest)
+#include "tst_hostilepages.moc"
