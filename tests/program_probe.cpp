@@ -55,6 +55,10 @@ int main(int argc, char *argv[])
                 state("after exit");
                 homepage->close();
             });
+        } else if (scenario == QLatin1String("dialogs-open")) {
+            // Both dialogs stay open until something else ends the program.
+            password->show();
+            homepage->show();
         } else if (scenario == QLatin1String("close-box-with-password")) {
             password->show();
             after(1500, [=] {

@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "app/terminationsignals.h"
 #include "dialogs/form1.h"
 #include "dialogs/sethomepageform.h"
 #include "shell/browserprofile.h"
@@ -56,6 +57,17 @@ int runProgram(QApplication &app, const ProgramHooks &hooks)
     if (const Status removed = removeStaleTemporaries(programFolder, QDateTime::currentDateTime()); !removed)
         warnOnStderr(removed.failure().message());
 
+    // A logout, Ctrl+C or kill ends the program as File > Exit does, and the
+    // profile is written on the way out as always. A dialog that Exit leaves
+    // open does not keep a program asked to end running. Watched until the
+    // profile is gone, so that a second signal cannot cut its writing short.
+    QPointer<frmWeb> window;
+    TerminationSignals terminationSignals([&window](int) {
+        if (window)
+            window->mnuExit_Click();
+        QCoreApplication::exit(0);
+    });
+
     // Declared in this order so that they go in reverse: the windows and
     // their pages first, the browser profile after them.
     BrowserProfile profile(BrowserProfile::defaultStorageRoot(), warnOnStderr);
@@ -63,8 +75,8 @@ int runProgram(QApplication &app, const ProgramHooks &hooks)
     Form1 passwordForm(programFolder, values);
     setHomepageForm homepageForm(programFolder);
 
-    QPointer<frmWeb> window = new frmWeb(ShellContext{programFolder, values},
-                                         WebEnginePane::factory(profile.profile()), passwordForm, homepageForm);
+    window = new frmWeb(ShellContext{programFolder, values}, WebEnginePane::factory(profile.profile()),
+                        passwordForm, homepageForm);
     // Closing the main window frees its pages at once, even while a dialog
     // keeps the program running.
     window->setAttribute(Qt::WA_DeleteOnClose);
