@@ -3,13 +3,38 @@
 #include "shell/servicerequestguard.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QWebEngineProfile>
 
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// Why the profile cannot be ours, for the user.
+QString lockFailureReason(const QString &storageRoot, const std::error_code &madeError, QLockFile::LockError error)
+{
+    const QString folder = QDir::toNativeSeparators(storageRoot);
+    if (error == QLockFile::LockFailedError)
+        return QStringLiteral("Another copy of Tarnwick Auction Sniper is running");
+    if (madeError)
+        return QStringLiteral("The browser profile folder %1 cannot be made (%2)")
+            .arg(folder, QString::fromLocal8Bit(madeError.message()));
+    if (error == QLockFile::PermissionError)
+        return QStringLiteral("The browser profile folder %1 cannot be used (permission denied)").arg(folder);
+    return QStringLiteral("The browser profile folder %1 cannot be used (its lock file cannot be made)").arg(folder);
+}
+
+} // namespace
+
 BrowserProfile::BrowserProfile(const QString &storageRoot, const Warn &warn)
 {
-    QDir().mkpath(storageRoot);
+    // QDir::mkpath would not say why it failed.
+    std::error_code madeError;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(storageRoot).toStdString()),
+                                        madeError);
     auto lock = std::make_unique<QLockFile>(QDir(storageRoot).filePath(QStringLiteral("profile.lock")));
     // Held for the whole run: only a lock whose process has died is stale.
     lock->setStaleLockTime(0);
@@ -22,8 +47,9 @@ BrowserProfile::BrowserProfile(const QString &storageRoot, const Warn &warn)
         m_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     } else {
         if (warn)
-            warn(QStringLiteral("Another copy of Tarnwick Auction Sniper is running: this one uses a "
-                                "private browser profile, so its sign-in and cookies are not kept."));
+            warn(lockFailureReason(storageRoot, madeError, lock->error())
+                 + QStringLiteral(": this copy uses a private browser profile, so its sign-in and cookies are "
+                                  "not kept."));
         m_profile = std::make_unique<QWebEngineProfile>();
     }
     m_profile->setDownloadPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
