@@ -129,11 +129,6 @@ bool WebEnginePane::showsRendererNotice() const
     return m_stack && m_stack->currentWidget() == m_notice;
 }
 
-QString WebEnginePane::rendererNotice() const
-{
-    return showsRendererNotice() ? m_notice->text() : QString();
-}
-
 Status WebEnginePane::Navigate(const QString &address)
 {
     const QString trimmed = address.trimmed();
@@ -304,13 +299,13 @@ void WebEnginePane::whenResponsive(std::function<void()> step)
         return;
     }
     const quint64 probe = ++m_probe;
+    m_probeTimer->start(); // before asking: an answer may come at once
     QPointer<WebEnginePane> self(this);
     // Runs in a world of its own, so the page's scripts cannot answer for it.
     m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, probe](const QVariant &) {
         if (self && self->m_probe == probe && self->m_probeTimer->isActive())
             self->runPendingStep();
     });
-    m_probeTimer->start();
 }
 
 void WebEnginePane::onProbeTimeout()

@@ -46,7 +46,6 @@ public:
 
     QWebEngineView *view() const;
     bool showsRendererNotice() const;
-    QString rendererNotice() const;
 
     // A renderer that answers nothing for this long while the user waits to
     // leave its page is taken as hung. Busy pages answer between their tasks,
