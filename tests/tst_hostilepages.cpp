@@ -197,7 +197,7 @@ void HostilePagesTest::clickedNewWindowOpensInThePane_data()
         << "<form method=post action=/opened target=_blank>" + field + "<button " + kWholePage + ">go</button></form>"
         << QByteArray("POST") << QByteArray("/opened") << QByteArray("q=a+b%26c%3Dd")
         << QByteArray("application/x-www-form-urlencoded");
-    QTest::newRow("multipart form post")
+    QTest::newRow("plain-text form post")
         << "<form method=post enctype=text/plain action=/opened target=_blank>" + field + "<button " + kWholePage
             + ">go</button></form>"
         << QByteArray("POST") << QByteArray("/opened") << QByteArray("q=a b&c=d\r\n") << QByteArray("text/plain");
