@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -65,12 +66,17 @@ private Q_SLOTS:
     void paneSurvivesItsRenderer();
     void printsAfterThePrintDialog();
     void secondCopyGetsAPrivateProfile();
+    void reloadOfASignInAsksFirst_data();
+    void reloadOfASignInAsksFirst();
+    void reloadOfAFormThePagePostedAsksFirst();
+    void framesAreReported();
 
 private:
     void startWindow();
     WebEnginePane *auctionPane() const { return static_cast<WebEnginePane *>(m_window->web()); }
     WebEnginePane *servicePane() const { return static_cast<WebEnginePane *>(m_window->web2()); }
     void openInAuctionPane(const QString &address);
+    QMessageBox *resendQuestion() const;
     QString file(const char *name) const { return settingsFilePath(m_folder->path(), QLatin1String(name)); }
 
     QTemporaryDir m_storage;
@@ -132,6 +138,14 @@ void WebEngineTest::openInAuctionPane(const QString &address)
     edit->clear();
     m_window->urlbox()->setEditText(address);
     QTest::keyClick(edit, Qt::Key_Return);
+}
+
+QMessageBox *WebEngineTest::resendQuestion() const
+{
+    for (auto *box : m_window->findChildren<QMessageBox *>(QStringLiteral("resendQuestion")))
+        if (box->isVisible())
+            return box;
+    return nullptr;
 }
 
 void WebEngineTest::startupRequestsBothStartAddresses()
@@ -377,6 +391,140 @@ void WebEngineTest::secondCopyGetsAPrivateProfile()
 
     // The first copy's profile is untouched and still on disk.
     QVERIFY(!m_profile->isPrivate());
+}
+
+void WebEngineTest::reloadOfASignInAsksFirst_data()
+{
+    QTest::addColumn<QString>("route");  // how the reload is asked for
+    QTest::addColumn<QString>("answer"); // yes, no, escape, close
+
+    const char *rows[][2] = {{"menu", "yes"},     {"menu", "no"},
+                             {"Toolbar2", "yes"}, {"Toolbar2", "escape"},
+                             {"location.reload()", "yes"}, {"location.reload()", "close"}};
+    for (const auto &row : rows)
+        QTest::addRow("%s, %s", row[0], row[1]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
+}
+
+void WebEngineTest::reloadOfASignInAsksFirst()
+{
+    QFETCH(QString, route);
+    QFETCH(QString, answer);
+
+    const CredentialCipher cipher(m_values.foldInitialByte);
+    QVERIFY(writeCredentials(file(settingsfiles::kCredentials), Credentials{QStringLiteral("jo"), QStringLiteral("pw")},
+                             cipher, m_values.credentialKey)
+                .ok());
+    startWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Page /cl/logincheck.cfm"), kTimeout);
+    QCOMPARE(m_server->requestsTo("/cl/logincheck.cfm").size(), 1);
+
+    auto reload = [&] {
+        if (route == QLatin1String("menu"))
+            m_window->findChild<QAction *>(QStringLiteral("mnuRefresh"))->trigger();
+        else if (route == QLatin1String("Toolbar2"))
+            m_window->findChild<QAction *>(QStringLiteral("Toolbar2_refresh"))->trigger();
+        else
+            servicePane()->view()->page()->runJavaScript(route);
+    };
+    reload();
+    QTRY_VERIFY_WITH_TIMEOUT(resendQuestion(), kTimeout);
+    QMessageBox *question = resendQuestion();
+    QCOMPARE(question->text(), QStringLiteral("This page was sent as a form. Send it again?"));
+    QCOMPARE(question->windowModality(), Qt::WindowModal);
+    QCOMPARE(question->window()->parentWidget()->window(), m_window.get());
+    QCOMPARE(m_server->requestsTo("/cl/logincheck.cfm").size(), 1);
+
+    if (answer == QLatin1String("yes"))
+        question->button(QMessageBox::Yes)->click();
+    else if (answer == QLatin1String("no"))
+        question->button(QMessageBox::No)->click();
+    else if (answer == QLatin1String("escape"))
+        QTest::keyClick(question, Qt::Key_Escape);
+    else
+        question->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!resendQuestion(), kTimeout);
+
+    if (answer == QLatin1String("yes")) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/logincheck.cfm").size(), 2, kTimeout);
+        const HttpRequest again = m_server->requestsTo("/cl/logincheck.cfm").last();
+        QCOMPARE(again.method, QByteArray("POST"));
+        QCOMPARE_SECRET(again.body, QByteArray("UserLogin=jo&UserPassword=pw"));
+        QTRY_VERIFY_WITH_TIMEOUT(!servicePane()->view()->page()->isLoading(), kTimeout);
+    }
+    // The page stays; asked again, it is still a form that a reload would
+    // send, and nothing went out in between.
+    const int sent = m_server->requestsTo("/cl/logincheck.cfm").size();
+    QCOMPARE(servicePane()->view()->title(), QStringLiteral("Page /cl/logincheck.cfm"));
+    reload();
+    QTRY_VERIFY_WITH_TIMEOUT(resendQuestion(), kTimeout);
+    QCOMPARE(m_server->requestsTo("/cl/logincheck.cfm").size(), sent);
+    resendQuestion()->button(QMessageBox::No)->click();
+}
+
+void WebEngineTest::reloadOfAFormThePagePostedAsksFirst()
+{
+    m_server->route("/form", HttpResponse{200, "text/html",
+                                          HttpServer::page("Form", "<form method='post' action='/posted'>"
+                                                                   "<input name='bid' value='12 50'></form>"
+                                                                   "<script>document.forms[0].submit();</script>"),
+                                          {}});
+    startWindow();
+    openInAuctionPane(m_server->url(QStringLiteral("/form")));
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Page /posted"), kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);
+    QCOMPARE(m_server->requestsTo("/posted").first().body, QByteArray("bid=12+50"));
+
+    m_window->findChild<QAction *>(QStringLiteral("Toolbar1_refresh"))->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(resendQuestion(), kTimeout);
+    resendQuestion()->button(QMessageBox::Yes)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/posted").size(), 2, kTimeout);
+    QCOMPARE(m_server->requestsTo("/posted").last().body, QByteArray("bid=12+50"));
+    QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);
+
+    // A page that came by GET reloads at once.
+    openInAuctionPane(m_server->url(QStringLiteral("/plain")));
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Page /plain"), kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);
+    m_window->findChild<QAction *>(QStringLiteral("Toolbar1_refresh"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/plain").size(), 2, kTimeout);
+    QCOMPARE(m_server->requestsTo("/plain").last().method, QByteArray("GET"));
+    QVERIFY(!resendQuestion());
+    QCOMPARE(m_server->requestsTo("/posted").size(), 2);
+}
+
+void WebEngineTest::framesAreReported()
+{
+    m_server->route("/framed", HttpResponse{200, "text/html",
+                                            HttpServer::page("Framed", "<iframe src='/frame-a'></iframe>"
+                                                                       "<iframe src='/frame-b'></iframe>"),
+                                            {}});
+    startWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->statusPanels()->panelText(1), QStringLiteral("Ready."), kTimeout);
+    QSignalSpy arrived(auctionPane(), &BrowserPane::NavigateComplete2);
+    QSignalSpy completed(auctionPane(), &BrowserPane::DocumentComplete);
+    const QString address = m_server->url(QStringLiteral("/framed"));
+    openInAuctionPane(address);
+
+    // The page and each of its two frames.
+    QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 3, kTimeout);
+    QCOMPARE(arrived.count(), 3);
+    QCOMPARE(m_server->requestsTo("/frame-a").size(), 1);
+    QCOMPARE(m_server->requestsTo("/frame-b").size(), 1);
+    QCOMPARE(m_window->urlbox()->entries(), QStringList(4, address));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Framed"));
+
+    // A frame that moves on later reports with the whole page's title and
+    // address, as the page's own reports do.
+    m_window->setWindowTitle(QStringLiteral("before"));
+    m_window->urlbox()->setEditText(QStringLiteral("typed meanwhile"));
+    auctionPane()->view()->page()->runJavaScript(QStringLiteral("frames[1].location = '/frame-c';"));
+    QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 4, kTimeout);
+    QCOMPARE(arrived.count(), 4);
+    QCOMPARE(m_server->requestsTo("/frame-c").size(), 1);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Framed"));
+    QCOMPARE(m_window->statusPanels()->panelText(1), QStringLiteral("Document Finished."));
+    QCOMPARE(m_window->urlbox()->currentText(), address);
+    QCOMPARE(m_window->urlbox()->entries(), QStringList(5, address));
 }
 
 QTEST_MAIN(WebEngineTest)

@@ -21,21 +21,28 @@ AddressBox::AddressBox(QWidget *parent)
     connect(m_completer, qOverload<const QString &>(&QCompleter::activated), this,
             [this](const QString &entry) { setEditText(entry); });
 
+    // Keys reach the text, or the completion list while it is open; Enter
+    // is taken in both places, so that it runs once and only here.
     lineEdit()->installEventFilter(this);
-    // Enter chosen in the completion list reaches the text straight from the
-    // list, past the filter.
-    connect(lineEdit(), &QLineEdit::returnPressed, this, [this] { Q_EMIT KeyPress(13); });
+    m_completer->popup()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, &AddressBox::offerCompletions);
     connect(this, &QComboBox::editTextChanged, this, &AddressBox::Change);
 }
 
 bool AddressBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
+    QAbstractItemView *list = m_completer->popup();
+    if ((watched == lineEdit() || watched == list) && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // Taken here: the combo box would hand the same key to the text
-            // a second time.
+            // The highlighted suggestion, if any, becomes the text that Enter
+            // opens. Taken here: neither the list nor the combo box hands the
+            // key on a second time.
+            if (list->isVisible()) {
+                if (const QModelIndex highlighted = list->currentIndex(); highlighted.isValid())
+                    setEditText(highlighted.data(m_completer->completionRole()).toString());
+                list->hide();
+            }
             Q_EMIT KeyPress(13);
             return true;
         }

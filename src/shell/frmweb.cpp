@@ -93,6 +93,7 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     setStatusBar(StatusBar1);
 
     createMenus();
+    createTabKeys();
     connect(TabStrip1, &TabStrip::Click, this, &frmWeb::TabStrip1_Click);
     connectAuctionPane();
 
@@ -170,6 +171,25 @@ void frmWeb::createMenus()
                 unguarded(&frmWeb::mnuContents_Click));
     addMenuItem(help, "mnuTarnwickHomepage", QStringLiteral("&Tarnwick FAQ"), {},
                 unguarded(&frmWeb::mnuTarnwickHomepage_Click));
+}
+
+void frmWeb::createTabKeys()
+{
+    // The keys of desktop browsers for the next and previous tab. The window
+    // holds them, so they work wherever the focus is, web pages included.
+    auto addKeys = [this](const char *name, const QList<QKeySequence> &keys, int step) {
+        auto *action = new QAction(this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, step] { selectNeighbourTab(step); });
+        addAction(action);
+    };
+    addKeys("nextTab", {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    addKeys("previousTab",
+            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+             QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+            -1);
 }
 
 QToolBar *frmWeb::createToolbar(ToolbarId id, const char *name, QWidget *parent)
@@ -326,6 +346,16 @@ void frmWeb::showEvent(QShowEvent *event)
 void frmWeb::selectTab(int index)
 {
     TabStrip1->selectItem(index);
+}
+
+void frmWeb::selectNeighbourTab(int step)
+{
+    // Round the strip, as browsers do; the selection runs the switch as a click would.
+    const int count = TabStrip1->tabBar()->count();
+    if (count == 0)
+        return;
+    const int current = qMax(TabStrip1->SelectedItem(), 1) - 1;
+    selectTab((current + step + count) % count + 1);
 }
 
 void frmWeb::TabStrip1_Click()

@@ -96,6 +96,8 @@ protected:
 
 private:
     void createMenus();
+    void createTabKeys();
+    void selectNeighbourTab(int step);
     QMenu *addMenu(const char *name, const QString &caption);
     QAction *addMenuItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut,
                          std::function<void()> handler);

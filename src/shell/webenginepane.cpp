@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUuid>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
@@ -17,6 +19,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <csignal>
@@ -38,14 +42,52 @@ void defaultPrintPrompt(QPrinter *printer, QWidget *parent, std::function<void(b
     dialog->open();
 }
 
+// Notes the method of the page's own main-frame requests; called on the GUI
+// thread.
+class MethodWatch final : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    bool lastWasPost = false;
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+            lastWasPost = info.requestMethod() == "POST";
+    }
+};
+
+// Runs in every frame, in a world of its own that the page cannot see. Only
+// frames inside a page report, through the console, marked with a token the
+// page does not know.
+QWebEngineScript frameReporter(const QString &token)
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("tarnwick-frame-reporter"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(QStringLiteral("if (window !== window.top) {"
+                                        " console.info('%1 navigated');"
+                                        " window.addEventListener('load', function () {"
+                                        " console.info('%1 complete'); }); }")
+                             .arg(token));
+    return script;
+}
+
 } // namespace
 
 // The page of a pane: answers the page's own dialogs itself while silent,
-// rejects certificate errors, and opens new windows in the pane itself.
+// rejects certificate errors, opens new windows in the pane itself, reports
+// its frames, and asks before a reload sends a form again.
 class WebEnginePane::Page final : public QWebEnginePage
 {
 public:
-    Page(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent)
+    Page(QWebEngineProfile *profile, QObject *parent)
+        : QWebEnginePage(profile, parent),
+          m_methods(new MethodWatch(this)),
+          m_frameToken(QUuid::createUuid().toString(QUuid::Id128))
     {
         connect(this, &QWebEnginePage::certificateError, this,
                 [](QWebEngineCertificateError error) { error.rejectCertificate(); });
@@ -57,11 +99,76 @@ public:
         // body and headers.
         connect(this, &QWebEnginePage::newWindowRequested, this,
                 [this](QWebEngineNewWindowRequest &request) { request.openIn(this); });
+        setUrlRequestInterceptor(m_methods);
+        scripts().insert(frameReporter(m_frameToken));
     }
 
     bool silent = false;
+    std::function<void()> frameArrived;
+    std::function<void()> frameCompleted;
+    // Asks whether to send the form again; calls done(true) on a yes.
+    std::function<void(std::function<void(bool)> done)> askToResend;
+
+    // The current entry is now the one the latest main-frame request loaded.
+    void entryCommitted() { m_entryPosted = m_methods->lastWasPost; }
+    bool entryPosted() const { return m_entryPosted; }
+    void loadEnded() { m_navigating = false; }
 
 protected:
+    // Every reload passes here, whatever asked for it (a menu, a toolbar,
+    // the page's own script): a form is only sent again on the user's yes.
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        if (!isMainFrame)
+            return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+        // The page's own location.reload() comes as a redirect of the page
+        // to itself while no navigation is under way.
+        const bool reload = type == NavigationTypeReload
+            || (type == NavigationTypeRedirect && !m_navigating && url == this->url());
+        if (!reload) {
+            // A new request tells its own method; a redirect keeps the one
+            // it came from, in case the request it leads to goes unseen.
+            if (type != NavigationTypeRedirect)
+                m_methods->lastWasPost = false;
+            m_navigating = true;
+            return true;
+        }
+        if (!m_entryPosted || std::exchange(m_resendConfirmed, false)) {
+            m_navigating = true;
+            return true;
+        }
+        if (!m_asking && askToResend) {
+            m_asking = true;
+            const QUrl asked = this->url();
+            QPointer<Page> self(this);
+            askToResend([self, asked](bool yes) {
+                if (!self)
+                    return;
+                self->m_asking = false;
+                // Only the page that was asked about is sent again.
+                if (yes && self->m_entryPosted && self->url() == asked) {
+                    self->m_resendConfirmed = true;
+                    self->triggerAction(QWebEnginePage::Reload);
+                }
+            });
+        }
+        return false;
+    }
+
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                  const QString &source) override
+    {
+        if (message.startsWith(m_frameToken)) {
+            const QStringView what = QStringView(message).mid(m_frameToken.size());
+            if (what == QLatin1String(" navigated") && frameArrived)
+                frameArrived();
+            else if (what == QLatin1String(" complete") && frameCompleted)
+                frameCompleted();
+            return;
+        }
+        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+    }
+
     void javaScriptAlert(const QUrl &origin, const QString &message) override
     {
         if (!silent)
@@ -78,6 +185,14 @@ protected:
     {
         return silent ? false : QWebEnginePage::javaScriptPrompt(origin, message, defaultValue, result);
     }
+
+private:
+    MethodWatch *m_methods;
+    const QString m_frameToken;
+    bool m_entryPosted = false;
+    bool m_resendConfirmed = false;
+    bool m_asking = false;
+    bool m_navigating = false;
 };
 
 WebEnginePane::WebEnginePane(QWebEngineProfile *profile, QWidget *parent)
@@ -110,6 +225,10 @@ WebEnginePane::WebEnginePane(QWebEngineProfile *profile, QWidget *parent)
         Q_EMIT printingFinished(success);
     });
     connect(profile, &QWebEngineProfile::downloadRequested, this, &WebEnginePane::onDownloadRequested);
+
+    m_page->frameArrived = [this] { Q_EMIT NavigateComplete2(); };
+    m_page->frameCompleted = [this] { Q_EMIT DocumentComplete(); };
+    m_page->askToResend = [this](std::function<void(bool)> done) { askToResend(std::move(done)); };
 }
 
 WebEnginePane::~WebEnginePane() = default;
@@ -262,19 +381,46 @@ void WebEnginePane::onUrlChanged()
     // A new page arrived: it takes the place of a notice still shown.
     showPage();
     m_committedSinceLoadStart = true;
+    m_page->entryCommitted();
     Q_EMIT NavigateComplete2();
 }
 
 void WebEnginePane::onLoadFinished(bool ok)
 {
+    m_page->loadEnded();
     Q_EMIT DownloadComplete();
     // A load of the address already shown changes no URL, yet it is a
     // navigation that arrived all the same. (A load that ended in a download
     // or an error arrived nowhere.)
-    if (ok && !m_committedSinceLoadStart)
+    if (ok && !m_committedSinceLoadStart) {
+        m_page->entryCommitted();
         Q_EMIT NavigateComplete2();
+    }
     m_committedSinceLoadStart = false;
     Q_EMIT DocumentComplete();
+}
+
+bool WebEnginePane::showsPostedPage() const
+{
+    return m_page->entryPosted();
+}
+
+void WebEnginePane::askToResend(std::function<void(bool)> done)
+{
+    // Window-modal and answered through a callback: the reload that asked
+    // has already been turned down, so nothing waits in a nested loop.
+    auto *question = new QMessageBox(QMessageBox::Question, QStringLiteral("Tarnwick Auction Sniper"),
+                                     QStringLiteral("This page was sent as a form. Send it again?"),
+                                     QMessageBox::Yes | QMessageBox::No, m_view);
+    question->setObjectName(QStringLiteral("resendQuestion"));
+    question->setDefaultButton(QMessageBox::No);
+    question->setEscapeButton(QMessageBox::No);
+    question->setWindowModality(Qt::WindowModal);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QMessageBox::finished, this, [question, done = std::move(done)](int) {
+        done(question->clickedButton() == question->button(QMessageBox::Yes));
+    });
+    question->open();
 }
 
 void WebEnginePane::onRenderProcessTerminated(int status)

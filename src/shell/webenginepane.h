@@ -46,6 +46,9 @@ public:
 
     QWebEngineView *view() const;
     bool showsRendererNotice() const;
+    // Whether the page shown came from a form post, so that a reload would
+    // send it again.
+    bool showsPostedPage() const;
 
     // A renderer that answers nothing for this long while the user waits to
     // leave its page is taken as hung. Busy pages answer between their tasks,
@@ -75,6 +78,7 @@ private:
     void whenResponsive(std::function<void()> step);
     void onProbeTimeout();
     void runPendingStep();
+    void askToResend(std::function<void(bool)> done);
 
     QPointer<QStackedWidget> m_stack;
     QPointer<QWebEngineView> m_view;
