@@ -119,6 +119,11 @@ private Q_SLOTS:
     void enterOpensTheTypedAddress();
     void refusedAddressIsReportedAndNotListed();
     void completionOffersListEntries();
+    void enterInTheCompletionList_data();
+    void enterInTheCompletionList();
+    void clickOnASuggestionOnlyFillsTheText();
+    void tabKeys_data();
+    void tabKeys();
     void auctionPaneReports();
     void servicePaneReportsNothing();
 
@@ -679,6 +684,14 @@ void FrmWebTest::enterOpensTheTypedAddress()
     h.window->urlbox()->setCurrentIndex(0);
     QCOMPARE(h.window->urlbox()->currentText(), typed);
     QCOMPARE(h.auction()->calls, QStringList());
+
+    // Keys as the window system delivers them: to the box, which has the focus.
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    h.window->urlbox()->setEditText(QString());
+    QTest::keyClick(h.window->windowHandle(), Qt::Key_A);
+    QTest::keyClick(h.window->windowHandle(), Qt::Key_Return);
+    QCOMPARE(h.auction()->calls, (QStringList{QStringLiteral("Silent true"), QStringLiteral("Navigate a")}));
+    QCOMPARE(h.window->urlbox()->entries(), (QStringList{typed, typed, QStringLiteral("a")}));
 }
 
 void FrmWebTest::refusedAddressIsReportedAndNotListed()
@@ -723,6 +736,138 @@ void FrmWebTest::completionOffersListEntries()
     QTest::keyClicks(edit, QStringLiteral("http:/"));
     QVERIFY(!box->addressCompleter()->popup()->isVisible());
     QCOMPARE(h.auction()->calls, QStringList());
+}
+
+// The box with three listed addresses (two of them alike), the prefix typed
+// and the completion list open.
+static AddressBox *typeIntoListedBox(Harness &h)
+{
+    h.start();
+    h.window->show();
+    h.window->selectTab(2);
+    AddressBox *box = h.window->urlbox();
+    box->appendToList(QStringLiteral("http://auction.test/one"));
+    box->appendToList(QStringLiteral("http://auction.test/two"));
+    box->appendToList(QStringLiteral("http://auction.test/one"));
+    box->setEditText(QString());
+    box->lineEdit()->setFocus();
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("http://auction.test/"));
+    h.clearCalls();
+    return box;
+}
+
+void FrmWebTest::enterInTheCompletionList_data()
+{
+    QTest::addColumn<int>("downs");       // arrow presses before Enter
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("nothing highlighted: the typed text") << 0 << QStringLiteral("http://auction.test/");
+    QTest::newRow("first entry highlighted") << 1 << QStringLiteral("http://auction.test/one");
+    QTest::newRow("second entry highlighted") << 2 << QStringLiteral("http://auction.test/two");
+}
+
+void FrmWebTest::enterInTheCompletionList()
+{
+    QFETCH(int, downs);
+    QFETCH(QString, opened);
+
+    Harness h;
+    AddressBox *box = typeIntoListedBox(h);
+    QAbstractItemView *list = box->addressCompleter()->popup();
+    QVERIFY(list->isVisible());
+    // Keys as the window system delivers them: to the open list.
+    for (int i = 0; i < downs; ++i)
+        QTest::keyClick(h.window->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(h.window->windowHandle(), Qt::Key_Return);
+
+    QVERIFY(!list->isVisible());
+    QCOMPARE(box->currentText(), opened);
+    QCOMPARE(h.auction()->calls, (QStringList{QStringLiteral("Silent true"), QStringLiteral("Navigate ") + opened}));
+    QCOMPARE(box->entries(), (QStringList{QStringLiteral("http://auction.test/one"),
+                                          QStringLiteral("http://auction.test/two"),
+                                          QStringLiteral("http://auction.test/one"), opened}));
+}
+
+void FrmWebTest::clickOnASuggestionOnlyFillsTheText()
+{
+    Harness h;
+    AddressBox *box = typeIntoListedBox(h);
+    QAbstractItemView *list = box->addressCompleter()->popup();
+    QVERIFY(list->isVisible());
+    const QModelIndex second = list->model()->index(1, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).center());
+
+    QCOMPARE(box->currentText(), QStringLiteral("http://auction.test/two"));
+    QCOMPARE(h.auction()->calls, QStringList());
+    QCOMPARE(box->entries().size(), 3);
+    // Enter then opens it, once.
+    QTest::keyClick(h.window->windowHandle(), Qt::Key_Return);
+    QCOMPARE(h.auction()->calls,
+             (QStringList{QStringLiteral("Silent true"), QStringLiteral("Navigate http://auction.test/two")}));
+}
+
+void FrmWebTest::tabKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("startTab");
+    QTest::addColumn<QString>("focus"); // "address box", "pane", "tab strip"
+    QTest::addColumn<int>("tab");
+
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const struct {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int step;
+    } keys[] = {{"Ctrl+Tab", Qt::Key_Tab, ctrl, 1},
+                {"Ctrl+Shift+Tab", Qt::Key_Backtab, ctrlShift, -1},
+                {"Ctrl+PgDown", Qt::Key_PageDown, ctrl, 1},
+                {"Ctrl+PgUp", Qt::Key_PageUp, ctrl, -1}};
+    for (const auto &k : keys) {
+        // Two tabs: next and previous both lead to the other one.
+        QTest::addRow("%s from 1, in the pane", k.name) << k.key << k.modifiers << 1 << "pane" << 2;
+        QTest::addRow("%s from 2, in the address box", k.name) << k.key << k.modifiers << 2 << "address box" << 1;
+        QTest::addRow("%s from 2, in the pane", k.name) << k.key << k.modifiers << 2 << "pane" << 1;
+    }
+    QTest::addRow("Ctrl+Tab from 1, on the tab strip") << int(Qt::Key_Tab) << ctrl << 1 << "tab strip" << 2;
+}
+
+void FrmWebTest::tabKeys()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, startTab);
+    QFETCH(QString, focus);
+    QFETCH(int, tab);
+
+    Harness h;
+    h.start();
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    h.window->selectTab(startTab);
+    QWidget *target = focus == QLatin1String("address box") ? static_cast<QWidget *>(h.window->urlbox())
+        : focus == QLatin1String("tab strip")              ? static_cast<QWidget *>(h.window->tabStrip()->tabBar())
+                                                            : (startTab == 1 ? h.service() : h.auction())->widget();
+    target->setFocusPolicy(Qt::StrongFocus);
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    QSignalSpy clicks(h.window->tabStrip(), &TabStrip::Click);
+
+    QTest::keyClick(h.window->windowHandle(), Qt::Key(key), modifiers);
+
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(h.window->tabStrip()->SelectedItem(), tab);
+    QCOMPARE(h.window->tabStrip()->tabBar()->currentIndex(), tab - 1);
+    const bool service = tab == 1;
+    QCOMPARE(shown(h.service()->widget()), service);
+    QCOMPARE(shown(h.window->toolbar(ToolbarId::Toolbar2)), service);
+    QCOMPARE(shown(h.auction()->widget()), !service);
+    QCOMPARE(shown(h.window->toolbar(ToolbarId::Toolbar1)), !service);
+    QCOMPARE(shown(h.window->urlbox()), !service);
+    QCOMPARE(shown(h.window->addressLabel()), !service);
+    QCOMPARE(h.auction()->calls, QStringList{QStringLiteral("Silent true")});
 }
 
 void FrmWebTest::auctionPaneReports()

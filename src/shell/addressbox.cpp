@@ -21,8 +21,8 @@ AddressBox::AddressBox(QWidget *parent)
     connect(m_completer, qOverload<const QString &>(&QCompleter::activated), this,
             [this](const QString &entry) { setEditText(entry); });
 
-    // Keys reach the text, or the completion list while it is open; Enter
-    // is taken in both places, so that it runs once and only here.
+    // Keys come to the box, which hands them to its text, or to the
+    // completion list while it is open; they are taken wherever they come.
     lineEdit()->installEventFilter(this);
     m_completer->popup()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, &AddressBox::offerCompletions);
@@ -31,25 +31,37 @@ AddressBox::AddressBox(QWidget *parent)
 
 bool AddressBox::eventFilter(QObject *watched, QEvent *event)
 {
-    QAbstractItemView *list = m_completer->popup();
-    if ((watched == lineEdit() || watched == list) && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // The highlighted suggestion, if any, becomes the text that Enter
-            // opens. Taken here: neither the list nor the combo box hands the
-            // key on a second time.
-            if (list->isVisible()) {
-                if (const QModelIndex highlighted = list->currentIndex(); highlighted.isValid())
-                    setEditText(highlighted.data(m_completer->completionRole()).toString());
-                list->hide();
-            }
-            Q_EMIT KeyPress(13);
-            return true;
-        }
+    if ((watched == lineEdit() || watched == m_completer->popup()) && event->type() == QEvent::KeyPress
+        && takeKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QComboBox::eventFilter(watched, event);
+}
+
+void AddressBox::keyPressEvent(QKeyEvent *event)
+{
+    if (!takeKey(event))
+        QComboBox::keyPressEvent(event);
+}
+
+bool AddressBox::takeKey(QKeyEvent *key)
+{
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
         if (!key->text().isEmpty())
             Q_EMIT KeyPress(key->text().at(0).unicode());
+        return false;
     }
-    return QComboBox::eventFilter(watched, event);
+    // The highlighted suggestion, if any, becomes the text that Enter opens.
+    // Taken here: neither the list, the combo box nor the text hands the key
+    // on, so Enter runs once.
+    QAbstractItemView *list = m_completer->popup();
+    if (list->isVisible()) {
+        if (const QModelIndex highlighted = list->currentIndex(); highlighted.isValid())
+            setEditText(highlighted.data(m_completer->completionRole()).toString());
+        list->hide();
+    }
+    Q_EMIT KeyPress(13);
+    key->accept();
+    return true;
 }
 
 void AddressBox::appendToList(const QString &address)

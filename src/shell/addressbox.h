@@ -32,8 +32,11 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Reports a typed character; runs Enter and returns true for it.
+    bool takeKey(QKeyEvent *key);
     void offerCompletions(const QString &text);
 
     QCompleter *m_completer;
