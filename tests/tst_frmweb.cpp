@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -102,6 +103,8 @@ private Q_SLOTS:
 
     void layout_data();
     void layout();
+    void layoutFollowsTheWindow_data();
+    void layoutFollowsTheWindow();
     void tabSwitching_data();
     void tabSwitching();
     void selectingTheSelectedTabAgainRunsTheSwitch();
@@ -132,6 +135,8 @@ private Q_SLOTS:
     void overlongSnipe();
 
     void insertKeyTogglesTheInsPanel();
+    void lockPanelsFollowTheKeyboard_data();
+    void lockPanelsFollowTheKeyboard();
     void exitClosesTheWindowAndThePasswordDialog();
 };
 
@@ -364,6 +369,15 @@ void FrmWebTest::signInAtStart()
     QCOMPARE(h.window->tabStrip()->SelectedItem(), 1);
     QVERIFY(shown(h.service()->widget()));
     QCOMPARE(h.takeMessage(), QString());
+
+    // The sign-in brings its own tab forward, also when another one is shown.
+    if (!stored.isNull()) {
+        h.window->selectTab(2);
+        h.window->loadPasswordInit();
+        QCOMPARE(h.window->tabStrip()->SelectedItem(), 1);
+        QVERIFY(shown(h.service()->widget()));
+        QVERIFY(!shown(h.auction()->widget()));
+    }
 }
 
 // --------------------------------------------------------------------- layout
@@ -374,14 +388,12 @@ void FrmWebTest::layout_data()
     QTest::addColumn<QSize>("pane");            // pixels, after the last
     QTest::addColumn<int>("urlboxWidth");
 
-    const QSize example(twipsToPixels(11900), twipsToPixels(6710));
-    QTest::newRow("example") << QList<QSizeF>{{12000, 9000}} << example << twipsToPixels(9000);
-    QTest::newRow("narrower than 3000") << QList<QSizeF>{{12000, 9000}, {2500, 9000}}
-                                        << QSize(twipsToPixels(2400), twipsToPixels(6710)) << twipsToPixels(9000);
-    QTest::newRow("lower than 2290") << QList<QSizeF>{{12000, 9000}, {9000, 2000}}
-                                     << QSize(twipsToPixels(8900), twipsToPixels(6710)) << twipsToPixels(6000);
-    QTest::newRow("large again") << QList<QSizeF>{{12000, 9000}, {2500, 2000}, {12000, 9000}} << example
-                                 << twipsToPixels(9000);
+    // Twips over 15, rounded: 11900 x 6710 twips are 793 x 447 pixels.
+    const QSize example(793, 447);
+    QTest::newRow("example") << QList<QSizeF>{{12000, 9000}} << example << 600;
+    QTest::newRow("narrower than 3000") << QList<QSizeF>{{12000, 9000}, {2500, 9000}} << QSize(160, 447) << 600;
+    QTest::newRow("lower than 2290") << QList<QSizeF>{{12000, 9000}, {9000, 2000}} << QSize(593, 447) << 400;
+    QTest::newRow("large again") << QList<QSizeF>{{12000, 9000}, {2500, 2000}, {12000, 9000}} << example << 600;
 }
 
 void FrmWebTest::layout()
@@ -398,12 +410,46 @@ void FrmWebTest::layout()
     // Both panes follow, shown or hidden; the positions stay those of start-up.
     for (QWidget *widget : {h.auction()->widget(), h.service()->widget()}) {
         QCOMPARE(widget->size(), pane);
-        QCOMPARE(widget->pos(), QPoint(0, twipsToPixels(1400)));
+        QCOMPARE(widget->pos(), QPoint(0, 93));
     }
     QCOMPARE(h.window->tabStrip()->size(), pane);
-    QCOMPARE(h.window->tabStrip()->pos(), QPoint(0, twipsToPixels(600)));
+    QCOMPARE(h.window->tabStrip()->pos(), QPoint(0, 40));
     QCOMPARE(h.window->urlbox()->width(), urlboxWidth);
-    QCOMPARE(h.window->urlbox()->pos(), QPoint(twipsToPixels(840), twipsToPixels(1080)));
+    QCOMPARE(h.window->urlbox()->pos(), QPoint(56, 72));
+}
+
+void FrmWebTest::layoutFollowsTheWindow_data()
+{
+    QTest::addColumn<QSize>("outer"); // pixels, the whole window
+    QTest::addColumn<QSize>("pane");
+    QTest::addColumn<int>("urlboxWidth");
+
+    // 900 x 700 pixels are 13500 x 10500 twips: panes of 13400 x 8210.
+    QTest::newRow("900 x 700") << QSize(900, 700) << QSize(893, 547) << 700;
+    QTest::newRow("640 x 480") << QSize(640, 480) << QSize(633, 327) << 440;
+}
+
+void FrmWebTest::layoutFollowsTheWindow()
+{
+    QFETCH(QSize, outer);
+    QFETCH(QSize, pane);
+    QFETCH(int, urlboxWidth);
+
+    Harness h;
+    h.start();
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    // The window frame is the platform's: size the window so that its outer
+    // edge is where the row says.
+    const QSize frame = h.window->frameGeometry().size() - h.window->size();
+    h.window->resize(outer - frame);
+    QTRY_COMPARE(h.window->frameGeometry().size(), outer);
+
+    // Measured from the whole window, menu bar included, not from its client area.
+    QTRY_COMPARE(h.auction()->widget()->size(), pane);
+    QCOMPARE(h.service()->widget()->size(), pane);
+    QCOMPARE(h.window->tabStrip()->size(), pane);
+    QCOMPARE(h.window->urlbox()->width(), urlboxWidth);
 }
 
 // ------------------------------------------------------------------ switching
@@ -507,29 +553,29 @@ void FrmWebTest::toolbarRouting_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QStringList>("serviceCalls");
     QTest::addColumn<QStringList>("auctionCalls");
-    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("tab"); // the tab selected afterwards; 0: the one selected before
     QTest::addColumn<int>("helpOpened");
 
     const QStringList none;
     const QString home = QStringLiteral("Navigate http://auction.test/");
-    QTest::newRow("1 back") << "Toolbar1" << "back" << none << QStringList{"GoBack"} << 2 << 0;
-    QTest::newRow("1 forward") << "Toolbar1" << "forward" << none << QStringList{"GoForward"} << 2 << 0;
-    QTest::newRow("1 stop") << "Toolbar1" << "stop" << none << QStringList{"Stop"} << 2 << 0;
-    QTest::newRow("1 refresh") << "Toolbar1" << "refresh" << none << QStringList{"Refresh"} << 2 << 0;
-    QTest::newRow("1 home") << "Toolbar1" << "home" << none << QStringList{home} << 2 << 0;
-    QTest::newRow("1 print") << "Toolbar1" << "print" << none << QStringList{"ExecWBPrint"} << 2 << 0;
-    QTest::newRow("1 help") << "Toolbar1" << "help" << none << none << 2 << 1;
-    QTest::newRow("1 wrong case") << "Toolbar1" << "Back" << none << none << 2 << 0;
-    QTest::newRow("1 unknown") << "Toolbar1" << "nothing" << none << none << 2 << 0;
-    QTest::newRow("2 back") << "Toolbar2" << "back" << QStringList{"GoBack"} << none << 2 << 0;
-    QTest::newRow("2 forward") << "Toolbar2" << "forward" << QStringList{"GoForward"} << none << 2 << 0;
-    QTest::newRow("2 stop") << "Toolbar2" << "stop" << QStringList{"Stop"} << none << 2 << 0;
-    QTest::newRow("2 refresh") << "Toolbar2" << "refresh" << QStringList{"Refresh"} << none << 2 << 0;
+    QTest::newRow("1 back") << "Toolbar1" << "back" << none << QStringList{"GoBack"} << 0 << 0;
+    QTest::newRow("1 forward") << "Toolbar1" << "forward" << none << QStringList{"GoForward"} << 0 << 0;
+    QTest::newRow("1 stop") << "Toolbar1" << "stop" << none << QStringList{"Stop"} << 0 << 0;
+    QTest::newRow("1 refresh") << "Toolbar1" << "refresh" << none << QStringList{"Refresh"} << 0 << 0;
+    QTest::newRow("1 home") << "Toolbar1" << "home" << none << QStringList{home} << 0 << 0;
+    QTest::newRow("1 print") << "Toolbar1" << "print" << none << QStringList{"ExecWBPrint"} << 0 << 0;
+    QTest::newRow("1 help") << "Toolbar1" << "help" << none << none << 0 << 1;
+    QTest::newRow("1 wrong case") << "Toolbar1" << "Back" << none << none << 0 << 0;
+    QTest::newRow("1 unknown") << "Toolbar1" << "nothing" << none << none << 0 << 0;
+    QTest::newRow("2 back") << "Toolbar2" << "back" << QStringList{"GoBack"} << none << 0 << 0;
+    QTest::newRow("2 forward") << "Toolbar2" << "forward" << QStringList{"GoForward"} << none << 0 << 0;
+    QTest::newRow("2 stop") << "Toolbar2" << "stop" << QStringList{"Stop"} << none << 0 << 0;
+    QTest::newRow("2 refresh") << "Toolbar2" << "refresh" << QStringList{"Refresh"} << none << 0 << 0;
     QTest::newRow("2 home opens the auction tab") << "Toolbar2" << "home" << none << QStringList{home} << 2 << 0;
-    QTest::newRow("2 print") << "Toolbar2" << "print" << QStringList{"ExecWBPrint"} << none << 2 << 0;
-    QTest::newRow("2 help") << "Toolbar2" << "help" << none << none << 2 << 1;
-    QTest::newRow("2 has no snipe") << "Toolbar2" << "snipe" << none << none << 2 << 0;
-    QTest::newRow("2 wrong case") << "Toolbar2" << "HOME" << none << none << 2 << 0;
+    QTest::newRow("2 print") << "Toolbar2" << "print" << QStringList{"ExecWBPrint"} << none << 0 << 0;
+    QTest::newRow("2 help") << "Toolbar2" << "help" << none << none << 0 << 1;
+    QTest::newRow("2 has no snipe") << "Toolbar2" << "snipe" << none << none << 0 << 0;
+    QTest::newRow("2 wrong case") << "Toolbar2" << "HOME" << none << none << 0 << 0;
 }
 
 void FrmWebTest::toolbarRouting()
@@ -541,27 +587,35 @@ void FrmWebTest::toolbarRouting()
     QFETCH(int, tab);
     QFETCH(int, helpOpened);
 
-    Harness h;
-    h.start();
     // Buttons act on their own toolbar's pane, whatever tab is selected.
-    h.window->selectTab(2);
-    h.clearCalls();
-    if (toolbar == QLatin1String("Toolbar1"))
-        h.window->Toolbar1_ButtonClick(key);
-    else
-        h.window->Toolbar2_ButtonClick(key);
-
-    QCOMPARE(h.service()->calls, serviceCalls);
-    QCOMPARE(h.auction()->calls, auctionCalls);
-    QCOMPARE(h.window->tabStrip()->SelectedItem(), tab);
-    QCOMPARE(h.openedDocuments.size(), helpOpened);
-
-    // A real click on the button reaches the same handler.
-    if (auto *button = h.window->findChild<QAction *>(toolbar + QLatin1Char('_') + key)) {
+    for (int startTab : {1, 2}) {
+        Harness h;
+        h.start();
+        h.window->show();
+        h.window->selectTab(startTab);
         h.clearCalls();
-        button->trigger();
+        if (toolbar == QLatin1String("Toolbar1"))
+            h.window->Toolbar1_ButtonClick(key);
+        else
+            h.window->Toolbar2_ButtonClick(key);
+
+        const int selected = tab ? tab : startTab;
         QCOMPARE(h.service()->calls, serviceCalls);
         QCOMPARE(h.auction()->calls, auctionCalls);
+        QCOMPARE(h.window->tabStrip()->SelectedItem(), selected);
+        QCOMPARE(shown(h.service()->widget()), selected == 1);
+        QCOMPARE(shown(h.auction()->widget()), selected == 2);
+        QCOMPARE(h.openedDocuments.size(), helpOpened);
+
+        // A real click on the button reaches the same handler.
+        if (auto *button = h.window->findChild<QAction *>(toolbar + QLatin1Char('_') + key)) {
+            h.window->selectTab(startTab);
+            h.clearCalls();
+            button->trigger();
+            QCOMPARE(h.service()->calls, serviceCalls);
+            QCOMPARE(h.auction()->calls, auctionCalls);
+            QCOMPARE(h.window->tabStrip()->SelectedItem(), selected);
+        }
     }
 }
 
@@ -1011,6 +1065,40 @@ void FrmWebTest::insertKeyTogglesTheInsPanel()
     // No keyboard lock state offscreen: NUM and CAPS are dimmed.
     QVERIFY(!h.window->statusPanels()->indicatorOn(3));
     QVERIFY(!h.window->statusPanels()->indicatorOn(4));
+}
+
+void FrmWebTest::lockPanelsFollowTheKeyboard_data()
+{
+    QTest::addColumn<QString>("key"); // as xdotool names it
+    QTest::addColumn<int>("panel");
+
+    QTest::newRow("NUM") << "Num_Lock" << 3;
+    QTest::newRow("CAPS") << "Caps_Lock" << 4;
+}
+
+void FrmWebTest::lockPanelsFollowTheKeyboard()
+{
+    QFETCH(QString, key);
+    QFETCH(int, panel);
+
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server of its own (run as tst_frmweb_x11)");
+    Harness h;
+    h.start();
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    h.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    h.window->selectTab(2);
+    h.window->urlbox()->setFocus();
+
+    // A fresh X server starts with every lock off; each press of the real
+    // key turns it over.
+    QVERIFY(!h.window->statusPanels()->indicatorOn(panel));
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}), 0);
+    QTRY_VERIFY(h.window->statusPanels()->indicatorOn(panel));
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}), 0);
+    QTRY_VERIFY(!h.window->statusPanels()->indicatorOn(panel));
 }
 
 void FrmWebTest::exitClosesTheWindowAndThePasswordDialog()
