@@ -33,8 +33,10 @@ int main(int argc, char *argv[])
         QPointer<frmWeb> main(&window);
         Form1 *password = &passwordForm;
         setHomepageForm *homepage = &homepageForm;
+        // The main window counts while it exists at all: closed, it must be
+        // gone, its pages with it, even while a dialog keeps the program up.
         auto state = [=](const char *when) {
-            std::printf("%s: main=%d password=%d homepage=%d\n", when, main && main->isVisible() ? 1 : 0,
+            std::printf("%s: main=%d password=%d homepage=%d\n", when, main ? 1 : 0,
                         password->isOpen() ? 1 : 0, homepage->isOpen() ? 1 : 0);
             std::fflush(stdout);
         };

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
@@ -386,11 +387,18 @@ void WebEngineTest::secondCopyGetsAPrivateProfile()
     QStringList warnings;
     BrowserProfile second(m_storage.path(), [&](const QString &line) { warnings << line; });
     QVERIFY(second.isPrivate());
+    QVERIFY(second.profile()->isOffTheRecord());
+    QVERIFY(second.profile()->persistentStoragePath() != m_storage.filePath(QStringLiteral("profile")));
     QCOMPARE(warnings.size(), 1);
     QVERIFY(warnings.first().contains(QStringLiteral("Another copy")));
 
-    // The first copy's profile is untouched and still on disk.
-    QVERIFY(!m_profile->isPrivate());
+    // The first copy keeps its profile on disk, and the lock on it: a third
+    // party cannot take the lock either.
+    QVERIFY(!m_profile->profile()->isOffTheRecord());
+    QCOMPARE(m_profile->profile()->persistentStoragePath(), m_storage.filePath(QStringLiteral("profile")));
+    QLockFile lock(m_storage.filePath(QStringLiteral("profile.lock")));
+    QVERIFY(!lock.tryLock(0));
+    QCOMPARE(lock.error(), QLockFile::LockFailedError);
 }
 
 void WebEngineTest::reloadOfASignInAsksFirst_data()
