@@ -71,6 +71,7 @@ private Q_SLOTS:
     void reloadOfASignInAsksFirst();
     void reloadOfAFormThePagePostedAsksFirst();
     void framesAreReported();
+    void tabKeysWorkInsideAPage();
 
 private:
     void startWindow();
@@ -533,6 +534,45 @@ void WebEngineTest::framesAreReported()
     QCOMPARE(m_window->statusPanels()->panelText(1), QStringLiteral("Document Finished."));
     QCOMPARE(m_window->urlbox()->currentText(), address);
     QCOMPARE(m_window->urlbox()->entries(), QStringList(5, address));
+}
+
+void WebEngineTest::tabKeysWorkInsideAPage()
+{
+    m_server->route("/typing", HttpResponse{200, "text/html",
+                                            HttpServer::page("Typing", "<input id='q' autofocus>"), {}});
+    QVERIFY(WriteTextFileContents(m_server->url(QStringLiteral("/service-start")), file(settingsfiles::kServiceStart),
+                                  false).ok());
+    startWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    openInAuctionPane(m_server->url(QStringLiteral("/typing")));
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Typing"), kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Page /service-start"), kTimeout);
+
+    // Focus in the page's text field, where the engine takes most keys.
+    auto focusPage = [](WebEnginePane *pane) {
+        pane->view()->setFocus();
+        pane->view()->page()->runJavaScript(QStringLiteral("document.getElementById('q') && "
+                                                           "document.getElementById('q').focus();"));
+        QTRY_VERIFY(pane->view()->focusProxy() && pane->view()->focusProxy()->hasFocus());
+    };
+    focusPage(auctionPane());
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 1);
+    QVERIFY(!servicePane()->widget()->isHidden());
+    QVERIFY(auctionPane()->widget()->isHidden());
+
+    focusPage(servicePane());
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 2);
+    QVERIFY(!auctionPane()->widget()->isHidden());
+    QVERIFY(!m_window->urlbox()->isHidden());
+
+    focusPage(auctionPane());
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 1);
+    focusPage(servicePane());
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 2);
 }
 
 QTEST_MAIN(WebEngineTest)
