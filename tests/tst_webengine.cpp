@@ -69,6 +69,7 @@ private Q_SLOTS:
     void secondCopyGetsAPrivateProfile();
     void reloadOfASignInAsksFirst_data();
     void reloadOfASignInAsksFirst();
+    void reloadOfAFormThePagePostedAsksFirst_data();
     void reloadOfAFormThePagePostedAsksFirst();
     void framesAreReported();
     void tabKeysWorkInsideAPage();
@@ -470,24 +471,45 @@ void WebEngineTest::reloadOfASignInAsksFirst()
     resendQuestion()->button(QMessageBox::No)->click();
 }
 
+void WebEngineTest::reloadOfAFormThePagePostedAsksFirst_data()
+{
+    QTest::addColumn<QByteArray>("target"); // where the page's form goes
+
+    QTest::newRow("to another address") << QByteArray("/posted");
+    QTest::newRow("to its own address") << QByteArray("/form");
+}
+
 void WebEngineTest::reloadOfAFormThePagePostedAsksFirst()
 {
+    QFETCH(QByteArray, target);
+
+    // The form sends itself once.
     m_server->route("/form", HttpResponse{200, "text/html",
-                                          HttpServer::page("Form", "<form method='post' action='/posted'>"
-                                                                   "<input name='bid' value='12 50'></form>"
-                                                                   "<script>document.forms[0].submit();</script>"),
+                                          HttpServer::page("Form", "<form method='post' action='" + target
+                                                                       + "'><input name='bid' value='12 50'></form>"
+                                                                         "<script>if (!sessionStorage.sent) {"
+                                                                         " sessionStorage.sent = 1;"
+                                                                         " document.forms[0].submit(); }</script>"),
                                           {}});
+    auto posts = [&] {
+        QList<HttpRequest> found;
+        for (const HttpRequest &request : m_server->requestsTo(target))
+            if (request.method == "POST")
+                found << request;
+        return found;
+    };
     startWindow();
     openInAuctionPane(m_server->url(QStringLiteral("/form")));
-    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Page /posted"), kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(posts().size(), 1, kTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);
-    QCOMPARE(m_server->requestsTo("/posted").first().body, QByteArray("bid=12+50"));
+    QCOMPARE(posts().first().body, QByteArray("bid=12+50"));
 
     m_window->findChild<QAction *>(QStringLiteral("Toolbar1_refresh"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(resendQuestion(), kTimeout);
+    QCOMPARE(posts().size(), 1);
     resendQuestion()->button(QMessageBox::Yes)->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/posted").size(), 2, kTimeout);
-    QCOMPARE(m_server->requestsTo("/posted").last().body, QByteArray("bid=12+50"));
+    QTRY_COMPARE_WITH_TIMEOUT(posts().size(), 2, kTimeout);
+    QCOMPARE(posts().last().body, QByteArray("bid=12+50"));
     QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);
 
     // A page that came by GET reloads at once.
@@ -498,7 +520,7 @@ void WebEngineTest::reloadOfAFormThePagePostedAsksFirst()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/plain").size(), 2, kTimeout);
     QCOMPARE(m_server->requestsTo("/plain").last().method, QByteArray("GET"));
     QVERIFY(!resendQuestion());
-    QCOMPARE(m_server->requestsTo("/posted").size(), 2);
+    QCOMPARE(posts().size(), 2);
 }
 
 void WebEngineTest::framesAreReported()

@@ -388,14 +388,16 @@ void WebEnginePane::onUrlChanged()
 void WebEnginePane::onLoadFinished(bool ok)
 {
     m_page->loadEnded();
+    // The page that has now loaded is the current entry, also when its
+    // address did not change (a form posted to its own address).
+    if (ok)
+        m_page->entryCommitted();
     Q_EMIT DownloadComplete();
     // A load of the address already shown changes no URL, yet it is a
     // navigation that arrived all the same. (A load that ended in a download
     // or an error arrived nowhere.)
-    if (ok && !m_committedSinceLoadStart) {
-        m_page->entryCommitted();
+    if (ok && !m_committedSinceLoadStart)
         Q_EMIT NavigateComplete2();
-    }
     m_committedSinceLoadStart = false;
     Q_EMIT DocumentComplete();
 }
