@@ -41,6 +41,19 @@ public:
     virtual QString LocationName() const = 0; // the current page's title
     virtual QString LocationURL() const = 0;  // its address, fully encoded
 
+    // The page's zoom, 1.0 for 100 %; the pane keeps it from page to page.
+    virtual qreal zoomFactor() const = 0;
+    virtual void setZoomFactor(qreal factor) = 0;
+
+    // Highlights the text's matches in the page and moves to the next (or the
+    // previous) one; FindTextFinished follows. An empty text clears the
+    // highlight.
+    virtual void FindText(const QString &text, bool backward) = 0;
+
+    // Whether the page's context menu offers "Snipe this link" on http and
+    // https links; choosing it raises SnipeLink.
+    virtual void setLinkSniping(bool on) = 0;
+
 Q_SIGNALS:
     void StatusTextChange(const QString &text);
     void DownloadBegin();
@@ -48,6 +61,10 @@ Q_SIGNALS:
     void NavigateComplete2();
     void DocumentComplete();
     void FileDownload();
+    // activeMatch is 1-based, 0 when there is none.
+    void FindTextFinished(int activeMatch, int numberOfMatches);
+    // The link's address, fully encoded.
+    void SnipeLink(const QString &address);
 };
 
 enum class PaneRole {

@@ -6,6 +6,7 @@
 #include "settings/credentials.h"
 #include "settings/textfilestore.h"
 #include "shell/addressbox.h"
+#include "shell/browserhabits.h"
 #include "shell/failuremessage.h"
 #include "shell/imagelist.h"
 #include "shell/keyboardstate.h"
@@ -96,6 +97,7 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     createTabKeys();
     connect(TabStrip1, &TabStrip::Click, this, &frmWeb::TabStrip1_Click);
     connectAuctionPane();
+    m_habits = new BrowserHabits(this);
 
     // The client area of the design, centred on the screen.
     resize(twipsToPixels(11775), twipsToPixels(9810) + menuBar()->sizeHint().height());
@@ -237,6 +239,8 @@ void frmWeb::connectAuctionPane()
     connect(Web, &BrowserPane::NavigateComplete2, this, &frmWeb::Web_NavigateComplete2);
     connect(Web, &BrowserPane::DocumentComplete, this, &frmWeb::Web_DocumentComplete);
     connect(Web, &BrowserPane::FileDownload, this, &frmWeb::Web_FileDownload);
+    connect(Web, &BrowserPane::SnipeLink, this, &frmWeb::Web_SnipeLink);
+    Web->setLinkSniping(true);
 }
 
 // ------------------------------------------------------------------- start-up
@@ -451,7 +455,12 @@ Status frmWeb::mnuTarnwickHomepage_Click()
 
 Status frmWeb::mnuSnipe_Click()
 {
-    const auto post = auctionPost(m_context.values.serviceRoot, Urlbox->currentText());
+    return snipeAddress(Urlbox->currentText());
+}
+
+Status frmWeb::snipeAddress(const QString &address)
+{
+    const auto post = auctionPost(m_context.values.serviceRoot, address);
     if (!post)
         return Failure{QStringLiteral("Could not snipe the auction"), post.failure().message()};
     if (Status sent = Web2->Navigate2(post.value().target, post.value().body, post.value().headers); !sent)
@@ -585,6 +594,11 @@ void frmWeb::Web_DocumentComplete()
 void frmWeb::Web_FileDownload()
 {
     StatusBar1->setPanelText(1, QStringLiteral("Beginning Download....."));
+}
+
+void frmWeb::Web_SnipeLink(const QString &address)
+{
+    report(snipeAddress(address));
 }
 
 // ------------------------------------------------------------ keyboard panels

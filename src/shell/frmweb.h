@@ -10,6 +10,7 @@
 #include <functional>
 
 class AddressBox;
+class BrowserHabits;
 class Form1;
 class QAction;
 class QLabel;
@@ -87,6 +88,9 @@ public:
     void Web_NavigateComplete2();
     void Web_DocumentComplete();
     void Web_FileDownload();
+    // "Snipe this link" in the auction pane's context menu: the link goes
+    // to the service as the snipe command sends the address box's text.
+    void Web_SnipeLink(const QString &address);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -106,6 +110,7 @@ private:
     QWidget *layoutWidget(LayoutControl control) const;
     void connectAuctionPane();
     Status applyToSelectedPane(Status (BrowserPane::*operation)());
+    Status snipeAddress(const QString &address);
     void report(const Status &status);
     QString helpDocumentPath() const;
     void refreshKeyboardPanels();
@@ -126,4 +131,6 @@ private:
     BrowserPane *Web = nullptr;
     BrowserPane *Web2 = nullptr;
     StatusPanels *StatusBar1 = nullptr;
+
+    BrowserHabits *m_habits = nullptr;
 };

@@ -1,9 +1,12 @@
 #include "shell/webenginepane.h"
 
+#include "shell/linkmenu.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStackedWidget>
@@ -12,6 +15,7 @@
 #include <QUuid>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineNewWindowRequest>
@@ -229,6 +233,10 @@ WebEnginePane::WebEnginePane(QWebEngineProfile *profile, QWidget *parent)
     m_page->frameArrived = [this] { Q_EMIT NavigateComplete2(); };
     m_page->frameCompleted = [this] { Q_EMIT DocumentComplete(); };
     m_page->askToResend = [this](std::function<void(bool)> done) { askToResend(std::move(done)); };
+    connect(m_page, &QWebEnginePage::findTextFinished, this, [this](const QWebEngineFindTextResult &result) {
+        Q_EMIT FindTextFinished(result.activeMatch(), result.numberOfMatches());
+    });
+    connect(m_view, &QWidget::customContextMenuRequested, this, &WebEnginePane::showContextMenu);
 }
 
 WebEnginePane::~WebEnginePane() = default;
@@ -368,6 +376,33 @@ QString WebEnginePane::LocationName() const
 QString WebEnginePane::LocationURL() const
 {
     return QString::fromLatin1(m_page->url().toEncoded());
+}
+
+qreal WebEnginePane::zoomFactor() const
+{
+    return m_page->zoomFactor();
+}
+
+void WebEnginePane::setZoomFactor(qreal factor)
+{
+    m_page->setZoomFactor(factor);
+}
+
+void WebEnginePane::FindText(const QString &text, bool backward)
+{
+    m_page->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags());
+}
+
+void WebEnginePane::setLinkSniping(bool on)
+{
+    // The custom policy makes the view hand its context menu to us.
+    m_view->setContextMenuPolicy(on ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
+}
+
+void WebEnginePane::showContextMenu(const QPoint &position)
+{
+    QMenu *menu = createLinkSnipingMenu(m_view, [this](const QString &address) { Q_EMIT SnipeLink(address); });
+    menu->popup(m_view->mapToGlobal(position));
 }
 
 void WebEnginePane::onLoadStarted()

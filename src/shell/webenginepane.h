@@ -44,6 +44,11 @@ public:
     QString LocationName() const override;
     QString LocationURL() const override;
 
+    qreal zoomFactor() const override;
+    void setZoomFactor(qreal factor) override;
+    void FindText(const QString &text, bool backward) override;
+    void setLinkSniping(bool on) override;
+
     QWebEngineView *view() const;
     bool showsRendererNotice() const;
     // Whether the page shown came from a form post, so that a reload would
@@ -79,6 +84,7 @@ private:
     void onProbeTimeout();
     void runPendingStep();
     void askToResend(std::function<void(bool)> done);
+    void showContextMenu(const QPoint &position);
 
     QPointer<QStackedWidget> m_stack;
     QPointer<QWebEngineView> m_view;

@@ -27,6 +27,11 @@ Status FakePane::Navigate2(const QString &address, const QByteArray &postData, c
     return record(QStringLiteral("Navigate2 %1|%2|%3").arg(address, QString::fromLatin1(postData), headers));
 }
 
+void FakePane::FindText(const QString &text, bool backward)
+{
+    calls.append(QStringLiteral("FindText %1%2").arg(text, backward ? QStringLiteral(" backward") : QString()));
+}
+
 void FakePane::setSilent(bool silent)
 {
     m_silent = silent;

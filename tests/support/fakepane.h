@@ -26,6 +26,10 @@ public:
     bool silent() const override { return m_silent; }
     QString LocationName() const override { return m_title; }
     QString LocationURL() const override { return m_url; }
+    qreal zoomFactor() const override { return m_zoom; }
+    void setZoomFactor(qreal factor) override { m_zoom = factor; }
+    void FindText(const QString &text, bool backward) override;
+    void setLinkSniping(bool on) override { linkSniping = on; }
 
     // The page the next events are about.
     void setLocation(const QString &url, const QString &title);
@@ -35,6 +39,7 @@ public:
     QStringList calls;
     // The next operation of this name fails with this message.
     QString failNext;
+    bool linkSniping = false;
 
 private:
     Status record(const QString &call);
@@ -43,6 +48,7 @@ private:
     bool m_silent = false;
     QString m_url;
     QString m_title;
+    qreal m_zoom = 1.0;
 };
 
 // Makes fake panes and keeps hold of them.

@@ -1,0 +1,210 @@
+#include "shell/browserhabits.h"
+
+#include "shell/addressbox.h"
+#include "shell/findbar.h"
+#include "shell/frmweb.h"
+#include "shell/statuspanels.h"
+#include "shell/tabstrip.h"
+#include "shell/zoom.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr int kZoomMessageMs = 2500;
+
+} // namespace
+
+BrowserHabits::BrowserHabits(frmWeb *window) : QObject(window), m_window(window)
+{
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { openFind(); });
+    addShortcut(QKeySequence(Qt::Key_F3), [this] { findAgain(false); });
+    addShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { findAgain(true); });
+
+    // Plus is Shift+= on many keyboards; Ctrl+= is what the key cap says.
+    for (const QKeySequence &in : {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
+        addShortcut(in, [this] { zoom(1); });
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoom(-1); });
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { zoom(0); });
+
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::ALT | Qt::Key_D), QKeySequence(Qt::Key_F6)})
+        addShortcut(keys, [this] { focusAddress(); });
+
+    // The menu items themselves, so that these keys take exactly their road.
+    addShortcut(QKeySequence(Qt::Key_F5), "mnuRefresh");
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), "mnuRefresh");
+    addShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), "mnuBack");
+    addShortcut(QKeySequence(Qt::ALT | Qt::Key_Right), "mnuForward");
+
+    // Escape while typing an address puts back the page's own.
+    AddressBox *box = m_window->urlbox();
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), box->lineEdit(), box->lineEdit(), [this, box] {
+        box->setEditText(m_window->web()->LocationURL());
+        box->lineEdit()->selectAll();
+    });
+    escape->setContext(Qt::WidgetShortcut);
+
+    connect(m_window->tabStrip(), &TabStrip::Click, this, &BrowserHabits::onTabSelected);
+    for (BrowserPane *pane : {m_window->web(), m_window->web2()})
+        connect(pane, &BrowserPane::FindTextFinished, this,
+                [this, pane](int active, int count) { onFindFinished(pane, active, count); });
+    qApp->installEventFilter(this);
+}
+
+void BrowserHabits::addShortcut(const QKeySequence &keys, const std::function<void()> &run)
+{
+    auto *shortcut = new QShortcut(keys, m_window);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, run);
+}
+
+void BrowserHabits::addShortcut(const QKeySequence &keys, const char *menuItem)
+{
+    QAction *action = m_window->findChild<QAction *>(QLatin1String(menuItem));
+    Q_ASSERT(action);
+    auto *shortcut = new QShortcut(keys, m_window);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, action, &QAction::trigger);
+}
+
+FindBar *BrowserHabits::findBar() const
+{
+    return m_findBar;
+}
+
+BrowserPane *BrowserHabits::selectedPane() const
+{
+    switch (m_window->tabStrip()->SelectedItem()) {
+    case 1:
+        return m_window->web2();
+    case 2:
+        return m_window->web();
+    default:
+        return nullptr;
+    }
+}
+
+// ----------------------------------------------------------------------- find
+
+void BrowserHabits::openFind()
+{
+    BrowserPane *pane = selectedPane();
+    if (!pane)
+        return;
+    if (!m_findBar) {
+        m_findBar = new FindBar(pane->widget());
+        connect(m_findBar, &FindBar::find, this, [this](const QString &text, bool backward) {
+            if (m_findPane)
+                m_findPane->FindText(text, backward);
+        });
+        connect(m_findBar, &FindBar::closed, this, [this] {
+            if (m_findPane)
+                m_findPane->FindText(QString(), false);
+            m_findPane = nullptr;
+        });
+    }
+    if (m_findPane && m_findPane != pane)
+        closeFind();
+    m_findPane = pane;
+    m_findBar->openOver(pane->widget());
+    if (!m_findBar->text().isEmpty())
+        pane->FindText(m_findBar->text(), false);
+}
+
+void BrowserHabits::findAgain(bool backward)
+{
+    if (!m_findBar || !m_findBar->isVisible() || m_findPane != selectedPane()) {
+        openFind();
+        return;
+    }
+    m_findBar->findAgain(backward);
+}
+
+void BrowserHabits::closeFind()
+{
+    if (!m_findBar || !m_findPane)
+        return;
+    m_findBar->hide();
+    m_findPane->FindText(QString(), false);
+    m_findPane = nullptr;
+}
+
+void BrowserHabits::onTabSelected()
+{
+    if (m_findPane && m_findPane != selectedPane())
+        closeFind();
+}
+
+void BrowserHabits::onFindFinished(BrowserPane *pane, int activeMatch, int numberOfMatches)
+{
+    if (m_findBar && pane == m_findPane)
+        m_findBar->showResult(activeMatch, numberOfMatches);
+}
+
+// ----------------------------------------------------------------------- zoom
+
+void BrowserHabits::zoom(int direction)
+{
+    if (BrowserPane *pane = selectedPane())
+        zoomPane(pane, direction);
+}
+
+void BrowserHabits::zoomPane(BrowserPane *pane, int direction)
+{
+    const int before = qRound(pane->zoomFactor() * 100);
+    const int after = direction == 0 ? kDefaultZoom : nextZoomStep(before, direction);
+    if (after == before)
+        return;
+    pane->setZoomFactor(after / 100.0);
+    // A passing note over panel 1: the pane's latest report shows again after it.
+    m_window->statusPanels()->showMessage(zoomText(after), kZoomMessageMs);
+}
+
+BrowserPane *BrowserHabits::paneOf(QObject *object) const
+{
+    for (BrowserPane *pane : {m_window->web(), m_window->web2()}) {
+        for (QObject *o = object; o; o = o->parent()) {
+            if (o == pane->widget())
+                return pane;
+        }
+    }
+    return nullptr;
+}
+
+bool BrowserHabits::eventFilter(QObject *watched, QEvent *event)
+{
+    // Ctrl+wheel over a page zooms in the same steps as the keys; the engine's
+    // own wheel zoom would take steps of its own.
+    if (event->type() == QEvent::Wheel) {
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            if (BrowserPane *pane = paneOf(watched)) {
+                m_wheelDelta += wheel->angleDelta().y();
+                // One step a notch; a touchpad's small movements add up to one.
+                while (qAbs(m_wheelDelta) >= QWheelEvent::DefaultDeltasPerStep) {
+                    const int direction = m_wheelDelta > 0 ? 1 : -1;
+                    m_wheelDelta -= direction * QWheelEvent::DefaultDeltasPerStep;
+                    zoomPane(pane, direction);
+                }
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ----------------------------------------------------------------------- keys
+
+void BrowserHabits::focusAddress()
+{
+    if (m_window->tabStrip()->SelectedItem() != 2)
+        m_window->selectTab(2);
+    QLineEdit *edit = m_window->urlbox()->lineEdit();
+    edit->setFocus(Qt::ShortcutFocusReason);
+    edit->selectAll();
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+class QMenu;
+class QString;
+class QUrl;
+class QWebEngineView;
+
+// Whether "Snipe this link" is offered for a link: http and https only.
+bool isSnipeableLink(const QUrl &link);
+
+// The engine's own context menu for the view's latest request, with "Snipe
+// this link" at the top when the request is on a link that may be sniped.
+// The menu deletes itself once closed.
+QMenu *createLinkSnipingMenu(QWebEngineView *view, const std::function<void(const QString &address)> &snipe);
