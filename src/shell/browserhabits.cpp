@@ -43,7 +43,8 @@ BrowserHabits::BrowserHabits(frmWeb *window) : QObject(window), m_window(window)
 
     // Escape while typing an address puts back the page's own.
     AddressBox *box = m_window->urlbox();
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), box->lineEdit(), box->lineEdit(), [this, box] {
+    // (The box keeps the focus and hands its keys to its text.)
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), box, box, [this, box] {
         box->setEditText(m_window->web()->LocationURL());
         box->lineEdit()->selectAll();
     });
@@ -204,7 +205,7 @@ void BrowserHabits::focusAddress()
 {
     if (m_window->tabStrip()->SelectedItem() != 2)
         m_window->selectTab(2);
-    QLineEdit *edit = m_window->urlbox()->lineEdit();
-    edit->setFocus(Qt::ShortcutFocusReason);
-    edit->selectAll();
+    AddressBox *box = m_window->urlbox();
+    box->setFocus(Qt::ShortcutFocusReason);
+    box->lineEdit()->selectAll();
 }

@@ -1,0 +1,545 @@
+// What browser users reach for, in the real window on real Qt WebEngine panes
+// against a server of our own on 127.0.0.1: "Snipe this link", find in page,
+// zoom and the usual browser keys.
+
+#include "dialogs/form1.h"
+#include "dialogs/sethomepageform.h"
+#include "shell/addressbox.h"
+#include "shell/browserprofile.h"
+#include "shell/findbar.h"
+#include "shell/frmweb.h"
+#include "shell/statuspanels.h"
+#include "shell/tabstrip.h"
+#include "shell/webenginepane.h"
+#include "shell/zoom.h"
+#include "support/failurebox.h"
+#include "support/httpserver.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <QtTest>
+
+namespace {
+
+constexpr int kTimeout = 20000;
+
+// A page that is one big link, so that a click anywhere is on it.
+QByteArray linkPage(const QByteArray &href)
+{
+    return HttpServer::page("Links", "<style>html,body{margin:0;height:100%}"
+                                     "a{display:block;width:100%;height:100%}</style><a href=\""
+                                     + href + "\">the lot</a>");
+}
+
+QVariant evaluate(QWebEngineView *view, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    view->page()->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, kTimeout))
+        return QStringLiteral("no answer");
+    return result;
+}
+
+} // namespace
+
+class BrowserHabitsTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void zoomSteps_data();
+    void zoomSteps();
+    void zoomKeysZoomTheSelectedPane();
+    void ctrlWheelZoomsInSteps();
+
+    void snipeThisLink_data();
+    void snipeThisLink();
+    void overlongLinkIsRefused();
+
+    void findInPage();
+    void switchingTabsHidesTheFindBar();
+
+    void addressKeysFocusTheAddressBox_data();
+    void addressKeysFocusTheAddressBox();
+    void escapePutsBackThePageAddress();
+    void refreshKeys_data();
+    void refreshKeys();
+    void backAndForwardKeys();
+
+private:
+    void startWindow();
+    WebEnginePane *auctionPane() const { return static_cast<WebEnginePane *>(m_window->web()); }
+    WebEnginePane *servicePane() const { return static_cast<WebEnginePane *>(m_window->web2()); }
+    WebEnginePane *pane(int tab) const { return tab == 1 ? servicePane() : auctionPane(); }
+    void open(int tab, const QString &target);
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    QMenu *rightClick(WebEnginePane *pane);
+    QString zoomShown() const { return m_window->statusPanels()->currentMessage(); }
+
+    QTemporaryDir m_storage;
+    std::unique_ptr<BrowserProfile> m_profile;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<HttpServer> m_server;
+    std::unique_ptr<Form1> m_passwordForm;
+    std::unique_ptr<setHomepageForm> m_homepageForm;
+    std::unique_ptr<frmWeb> m_window;
+};
+
+void BrowserHabitsTest::initTestCase()
+{
+    m_profile = std::make_unique<BrowserProfile>(m_storage.path(), [](const QString &) {});
+}
+
+void BrowserHabitsTest::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_server = std::make_unique<HttpServer>();
+    QVERIFY(m_server->isListening());
+    startWindow();
+}
+
+void BrowserHabitsTest::cleanup()
+{
+    m_window.reset();
+    m_homepageForm.reset();
+    m_passwordForm.reset();
+    m_server.reset();
+    m_folder.reset();
+}
+
+void BrowserHabitsTest::cleanupTestCase()
+{
+    m_profile.reset();
+}
+
+void BrowserHabitsTest::startWindow()
+{
+    const FixedValues values{m_server->root(), m_server->url(QStringLiteral("/auction-home")), 24137, 0x5A};
+    m_passwordForm = std::make_unique<Form1>(m_folder->path(), values);
+    m_homepageForm = std::make_unique<setHomepageForm>(m_folder->path());
+    m_window = std::make_unique<frmWeb>(ShellContext{m_folder->path(), values},
+                                        WebEnginePane::factory(m_profile->profile()), *m_passwordForm,
+                                        *m_homepageForm);
+    m_window->setDocumentOpener([](const QString &) {});
+    m_window->show();
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+// Loads the page into a pane and waits until it shows.
+void BrowserHabitsTest::open(int tab, const QString &target)
+{
+    QVERIFY(pane(tab)->Navigate(m_server->url(target)).ok());
+    QTRY_COMPARE_WITH_TIMEOUT(pane(tab)->LocationURL(), m_server->url(target), kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!pane(tab)->view()->page()->isLoading(), kTimeout);
+}
+
+// A key as the user types it, wherever the focus is in the window.
+void BrowserHabitsTest::key(int key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+}
+
+// Right-clicks the middle of the pane's page; the context menu that opens.
+QMenu *BrowserHabitsTest::rightClick(WebEnginePane *pane)
+{
+    QWidget *page = pane->view()->focusProxy();
+    if (!page)
+        return nullptr;
+    const QPoint middle = page->rect().center();
+    QTest::mouseMove(page, middle);
+    QTest::mousePress(page, Qt::RightButton, {}, middle);
+    QTest::mouseRelease(page, Qt::RightButton, {}, middle);
+    QMenu *menu = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *m = qobject_cast<QMenu *>(widget); m && m->isVisible())
+                    menu = m;
+            }
+            return menu != nullptr;
+        },
+        kTimeout);
+    return menu;
+}
+
+// ----------------------------------------------------------------------- zoom
+
+void BrowserHabitsTest::zoomSteps_data()
+{
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("100 in") << 100 << 1 << 110;
+    QTest::newRow("110 in") << 110 << 1 << 125;
+    QTest::newRow("125 in") << 125 << 1 << 150;
+    QTest::newRow("175 in") << 175 << 1 << 200;
+    QTest::newRow("100 out") << 100 << -1 << 90;
+    QTest::newRow("90 out") << 90 << -1 << 80;
+    QTest::newRow("80 out") << 80 << -1 << 75;
+    QTest::newRow("67 out") << 67 << -1 << 50;
+    QTest::newRow("50 in") << 50 << 1 << 67;
+    QTest::newRow("33 out") << 33 << -1 << 25;
+    // Between steps: the nearest step that way.
+    QTest::newRow("104 in") << 104 << 1 << 110;
+    QTest::newRow("104 out") << 104 << -1 << 100;
+    // The engine's limits are the ends.
+    QTest::newRow("500 in") << 500 << 1 << 500;
+    QTest::newRow("25 out") << 25 << -1 << 25;
+    QTest::newRow("600 out") << 600 << -1 << 500;
+    QTest::newRow("10 in") << 10 << 1 << 25;
+}
+
+void BrowserHabitsTest::zoomSteps()
+{
+    QFETCH(int, percent);
+    QFETCH(int, direction);
+    QFETCH(int, expected);
+    QCOMPARE(nextZoomStep(percent, direction), expected);
+}
+
+void BrowserHabitsTest::zoomKeysZoomTheSelectedPane()
+{
+    open(2, QStringLiteral("/first"));
+    open(1, QStringLiteral("/service"));
+    m_window->selectTab(2);
+    QCOMPARE(zoomShown(), QString());
+
+    key(Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(zoomShown(), QStringLiteral("Zoom: 110 %"));
+    key(Qt::Key_Equal, Qt::ControlModifier);
+    QCOMPARE(zoomShown(), QStringLiteral("Zoom: 125 %"));
+    // The page itself sees the zoom: its CSS pixels grow.
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(auctionPane()->view(), QStringLiteral("window.devicePixelRatio")).toDouble(),
+                              1.25, kTimeout);
+
+    // Each pane has its own zoom.
+    m_window->selectTab(1);
+    key(Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(zoomShown(), QStringLiteral("Zoom: 90 %"));
+    QCOMPARE(servicePane()->zoomFactor(), 0.9);
+    QCOMPARE(auctionPane()->zoomFactor(), 1.25);
+
+    // The zoom stays from page to page, on another site too.
+    m_window->selectTab(2);
+    open(2, QStringLiteral("/second"));
+    QVERIFY(auctionPane()->Navigate(QStringLiteral("http://localhost:%1/third").arg(QUrl(m_server->root()).port()))
+                .ok());
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Page /third"), kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(auctionPane()->view(), QStringLiteral("window.devicePixelRatio")).toDouble(),
+                              1.25, kTimeout);
+    QCOMPARE(servicePane()->zoomFactor(), 0.9);
+
+    key(Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(zoomShown(), QStringLiteral("Zoom: 100 %"));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(auctionPane()->view(), QStringLiteral("window.devicePixelRatio")).toDouble(),
+                              1.0, kTimeout);
+}
+
+void BrowserHabitsTest::ctrlWheelZoomsInSteps()
+{
+    open(2, QStringLiteral("/wheel"));
+    m_window->selectTab(2);
+    QWidget *page = auctionPane()->view()->focusProxy();
+    QVERIFY(page);
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at = page->rect().center();
+        QWheelEvent event(at, page->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(page, &event);
+    };
+
+    wheel(120, Qt::ControlModifier);
+    QCOMPARE(zoomShown(), QStringLiteral("Zoom: 110 %"));
+    QCOMPARE(auctionPane()->zoomFactor(), 1.1);
+    // A touchpad's small movements add up to one notch.
+    wheel(60, Qt::ControlModifier);
+    QCOMPARE(auctionPane()->zoomFactor(), 1.1);
+    wheel(60, Qt::ControlModifier);
+    QCOMPARE(auctionPane()->zoomFactor(), 1.25);
+    wheel(-120, Qt::ControlModifier);
+    wheel(-120, Qt::ControlModifier);
+    QCOMPARE(auctionPane()->zoomFactor(), 1.0);
+    // Without Ctrl the wheel scrolls, as ever.
+    wheel(-120, Qt::NoModifier);
+    QCOMPARE(auctionPane()->zoomFactor(), 1.0);
+}
+
+// ---------------------------------------------------------- snipe this link
+
+void BrowserHabitsTest::snipeThisLink_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QByteArray>("href");
+    QTest::addColumn<QByteArray>("expectedBody"); // after the server's root, form-encoded; empty: not offered
+
+    // Taken as the engine encodes the link; the whole address is one value.
+    QTest::newRow("auction link") << 2 << QByteArray("/item?id=7&q=a b\xc3\xa4") << QByteArray("%2Fitem%3Fid%3D7%26q%3Da%2520b%25C3%25A4");
+    QTest::newRow("mail link") << 2 << QByteArray("mailto:seller@example.com") << QByteArray();
+    QTest::newRow("service pane") << 1 << QByteArray("/item?id=8") << QByteArray();
+}
+
+void BrowserHabitsTest::snipeThisLink()
+{
+    QFETCH(int, tab);
+    QFETCH(QByteArray, href);
+    QFETCH(QByteArray, expectedBody);
+
+    m_server->route("/links", HttpResponse{200, "text/html; charset=utf-8", linkPage(href), {}});
+    m_window->selectTab(tab);
+    open(tab, QStringLiteral("/links"));
+    const QString before = pane(tab)->LocationURL();
+    m_server->clearRequests();
+
+    QMenu *menu = rightClick(pane(tab));
+    QVERIFY(menu);
+    QAction *snipe = menu->findChild<QAction *>(QStringLiteral("snipeLink"));
+    if (expectedBody.isEmpty()) {
+        QVERIFY(!snipe);
+        for (QAction *action : menu->actions())
+            QVERIFY2(action->text() != QStringLiteral("Snipe this link"), qPrintable(action->text()));
+        menu->close();
+        QCOMPARE(m_window->tabStrip()->SelectedItem(), tab);
+        QCOMPARE(m_server->requestsTo("/cl/SUpdate.cfm").size(), 0);
+        return;
+    }
+    QVERIFY(snipe);
+    QCOMPARE(menu->actions().first(), snipe);
+    QCOMPARE(snipe->text(), QStringLiteral("Snipe this link"));
+    QVERIFY(menu->actions().size() > 2); // the engine's own entries follow
+    snipe->trigger();
+    menu->close();
+
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/SUpdate.cfm").size(), 1, kTimeout);
+    const HttpRequest post = m_server->requestsTo("/cl/SUpdate.cfm").first();
+    QCOMPARE(post.method, QByteArray("POST"));
+    const QByteArray root = QUrl::toPercentEncoding(m_server->root()); // "http%3A%2F%2F127.0.0.1%3A<port>"
+    QCOMPARE(post.body, "AuctionURL=" + root + expectedBody);
+    QCOMPARE(post.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Page /cl/SUpdate.cfm"), kTimeout);
+    // The auction pane stayed where it was.
+    QCOMPARE(auctionPane()->LocationURL(), before);
+    QCOMPARE(m_server->requestsTo("/item").size(), 0);
+}
+
+void BrowserHabitsTest::overlongLinkIsRefused()
+{
+    m_server->route("/links", HttpResponse{200, "text/html", linkPage("/item?q=" + QByteArray(12000, '&')), {}});
+    m_window->selectTab(2);
+    open(2, QStringLiteral("/links"));
+    m_server->clearRequests();
+
+    QMenu *menu = rightClick(auctionPane());
+    QVERIFY(menu);
+    QAction *snipe = menu->findChild<QAction *>(QStringLiteral("snipeLink"));
+    QVERIFY(snipe);
+    snipe->trigger();
+    menu->close();
+
+    const QString message = takeFailureMessage(m_window.get());
+    QVERIFY2(message.contains(QStringLiteral("Could not snipe the auction")), qPrintable(message));
+    QVERIFY(message.contains(QStringLiteral("too long")));
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 2);
+    QTest::qWait(200); // a post would have left by now; the server has seen nothing
+    QCOMPARE(m_server->requestsTo("/cl/SUpdate.cfm").size(), 0);
+}
+
+// ----------------------------------------------------------------------- find
+
+void BrowserHabitsTest::findInPage()
+{
+    m_server->route("/listing",
+                    HttpResponse{200, "text/html",
+                                 HttpServer::page("Listing", "<p>Apple pie, apple tart.</p><p>An APPLE a day; "
+                                                             "appletree.</p><p>Pear.</p>"),
+                                 {}});
+    open(2, QStringLiteral("/listing"));
+    m_window->selectTab(2);
+    QVERIFY(!m_window->findChild<FindBar *>()); // built when first asked for
+
+    key(Qt::Key_F, Qt::ControlModifier);
+    auto *bar = m_window->findChild<FindBar *>();
+    QVERIFY(bar);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->parentWidget(), auctionPane()->widget());
+    // Over the bottom edge of the pane.
+    QCOMPARE(bar->geometry().bottom(), auctionPane()->widget()->rect().bottom());
+    QCOMPARE(QApplication::focusWidget(), bar->edit());
+
+    QTest::keyClicks(bar->edit(), QStringLiteral("apple"));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->resultText(), QStringLiteral("1 of 4"), kTimeout);
+    key(Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->resultText(), QStringLiteral("2 of 4"), kTimeout);
+    key(Qt::Key_F3);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->resultText(), QStringLiteral("3 of 4"), kTimeout);
+    key(Qt::Key_F3, Qt::ShiftModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->resultText(), QStringLiteral("2 of 4"), kTimeout);
+    key(Qt::Key_Return, Qt::ShiftModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->resultText(), QStringLiteral("1 of 4"), kTimeout);
+    key(Qt::Key_Return, Qt::ShiftModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->resultText(), QStringLiteral("4 of 4"), kTimeout);
+
+    QTest::keyClicks(bar->edit(), QStringLiteral("x"));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->resultText(), QStringLiteral("No matches"), kTimeout);
+    QTest::keyClick(bar->edit(), Qt::Key_Backspace);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->resultText(), QStringLiteral("1 of 4"), kTimeout);
+
+    key(Qt::Key_Escape);
+    QVERIFY(!bar->isVisible());
+    // Ctrl+F again keeps the text, selected for typing over.
+    key(Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->edit()->selectedText(), QStringLiteral("apple"));
+}
+
+void BrowserHabitsTest::switchingTabsHidesTheFindBar()
+{
+    m_server->route("/service", HttpResponse{200, "text/html", HttpServer::page("Service", "Your snipes"), {}});
+    open(1, QStringLiteral("/service"));
+    key(Qt::Key_F, Qt::ControlModifier);
+    auto *bar = m_window->findChild<FindBar *>();
+    QVERIFY(bar);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->parentWidget(), servicePane()->widget());
+    QTest::keyClicks(bar->edit(), QStringLiteral("snipe"));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->resultText(), QStringLiteral("1 of 1"), kTimeout);
+
+    QTabBar *tabs = m_window->tabStrip()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 2);
+    QVERIFY(!bar->isVisible());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QVERIFY(!bar->isVisible());
+
+    // On the auction tab it opens over the auction pane.
+    m_window->selectTab(2);
+    key(Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->parentWidget(), auctionPane()->widget());
+}
+
+// ----------------------------------------------------------------------- keys
+
+void BrowserHabitsTest::addressKeysFocusTheAddressBox_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("tab");
+
+    QTest::newRow("Ctrl+L from the service tab") << int(Qt::Key_L) << Qt::KeyboardModifiers(Qt::ControlModifier) << 1;
+    QTest::newRow("Alt+D from the service tab") << int(Qt::Key_D) << Qt::KeyboardModifiers(Qt::AltModifier) << 1;
+    QTest::newRow("F6 from the service tab") << int(Qt::Key_F6) << Qt::KeyboardModifiers() << 1;
+    QTest::newRow("Ctrl+L in the auction page") << int(Qt::Key_L) << Qt::KeyboardModifiers(Qt::ControlModifier) << 2;
+}
+
+void BrowserHabitsTest::addressKeysFocusTheAddressBox()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, tab);
+
+    open(2, QStringLiteral("/lot"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->urlbox()->currentText(), m_server->url(QStringLiteral("/lot")), kTimeout);
+    m_window->selectTab(tab);
+    pane(tab)->view()->setFocus();
+    QTRY_VERIFY(pane(tab)->view()->focusProxy()->hasFocus());
+
+    this->key(key, modifiers);
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 2);
+    QVERIFY(m_window->toolbar(ToolbarId::Toolbar1)->isVisible());
+    QVERIFY(m_window->urlbox()->isVisible());
+    QVERIFY(auctionPane()->widget()->isVisible());
+    QVERIFY(!servicePane()->widget()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), m_window->urlbox());
+    QCOMPARE(m_window->urlbox()->lineEdit()->selectedText(), m_server->url(QStringLiteral("/lot")));
+}
+
+void BrowserHabitsTest::escapePutsBackThePageAddress()
+{
+    open(2, QStringLiteral("/lot?id=5"));
+    m_window->selectTab(2);
+    key(Qt::Key_L, Qt::ControlModifier);
+    QLineEdit *edit = m_window->urlbox()->lineEdit();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("http://elsewhere.test/half-typ"));
+    QCOMPARE(edit->text(), QStringLiteral("http://elsewhere.test/half-typ"));
+
+    key(Qt::Key_Escape);
+    QCOMPARE(edit->text(), m_server->url(QStringLiteral("/lot?id=5")));
+    QCOMPARE(auctionPane()->LocationURL(), m_server->url(QStringLiteral("/lot?id=5")));
+    QCOMPARE(m_server->requestsTo("/half-typ").size(), 0);
+}
+
+void BrowserHabitsTest::refreshKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("tab");
+
+    QTest::newRow("F5 on the auction tab") << int(Qt::Key_F5) << Qt::KeyboardModifiers() << 2;
+    QTest::newRow("Ctrl+R on the auction tab") << int(Qt::Key_R) << Qt::KeyboardModifiers(Qt::ControlModifier) << 2;
+    QTest::newRow("F5 on the service tab") << int(Qt::Key_F5) << Qt::KeyboardModifiers() << 1;
+}
+
+void BrowserHabitsTest::refreshKeys()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, tab);
+
+    open(1, QStringLiteral("/service-page"));
+    open(2, QStringLiteral("/auction-page"));
+    m_window->selectTab(tab);
+    pane(tab)->view()->setFocus();
+    m_server->clearRequests();
+
+    this->key(key, modifiers);
+    const QByteArray reloaded = tab == 1 ? "/service-page" : "/auction-page";
+    const QByteArray untouched = tab == 1 ? "/auction-page" : "/service-page";
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo(reloaded).size(), 1, kTimeout);
+    QCOMPARE(m_server->requestsTo(reloaded).first().method, QByteArray("GET"));
+    QCOMPARE(m_server->requestsTo(untouched).size(), 0);
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), tab);
+    // The menu shows no key of its own for these.
+    QCOMPARE(m_window->findChild<QAction *>(QStringLiteral("mnuRefresh"))->shortcut(), QKeySequence());
+}
+
+void BrowserHabitsTest::backAndForwardKeys()
+{
+    open(2, QStringLiteral("/a"));
+    open(2, QStringLiteral("/b"));
+    m_window->selectTab(2);
+    auctionPane()->view()->setFocus();
+
+    key(Qt::Key_Left, Qt::AltModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->urlbox()->currentText(), m_server->url(QStringLiteral("/a")), kTimeout);
+    key(Qt::Key_Right, Qt::AltModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->urlbox()->currentText(), m_server->url(QStringLiteral("/b")), kTimeout);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Page /b"));
+    // The service pane, with no history, is not touched.
+    QCOMPARE(servicePane()->LocationURL(), QString());
+}
+
+QTEST_MAIN(BrowserHabitsTest)
+#include "tst_browserhabits.moc"
