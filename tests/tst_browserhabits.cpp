@@ -38,6 +38,22 @@ QByteArray linkPage(const QByteArray &href)
                                      + href + "\">the lot</a>");
 }
 
+// Pixels of the find highlight in what the pane shows: the engine marks the
+// matches in yellow and the current one in orange.
+int highlightedPixels(QWidget *pane)
+{
+    const QImage image = pane->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() > 120 && c.blue() < 80)
+                ++count;
+        }
+    }
+    return count;
+}
+
 QVariant evaluate(QWebEngineView *view, const QString &script)
 {
     QVariant result;
@@ -49,6 +65,12 @@ QVariant evaluate(QWebEngineView *view, const QString &script)
     if (!QTest::qWaitFor([&] { return done; }, kTimeout))
         return QStringLiteral("no answer");
     return result;
+}
+
+// The zoom in per cent as the page itself sees it: its CSS pixels grow with it.
+int pageZoom(WebEnginePane *pane)
+{
+    return qRound(evaluate(pane->view(), QStringLiteral("window.devicePixelRatio")).toDouble() * 100);
 }
 
 } // namespace
@@ -161,26 +183,28 @@ void BrowserHabitsTest::key(int key, Qt::KeyboardModifiers modifiers)
 }
 
 // Right-clicks the middle of the pane's page; the context menu that opens.
+// A page just shown may take its first clicks before it handles input, so
+// the click is repeated until the menu comes.
 QMenu *BrowserHabitsTest::rightClick(WebEnginePane *pane)
 {
     QWidget *page = pane->view()->focusProxy();
     if (!page)
         return nullptr;
     const QPoint middle = page->rect().center();
-    QTest::mouseMove(page, middle);
-    QTest::mousePress(page, Qt::RightButton, {}, middle);
-    QTest::mouseRelease(page, Qt::RightButton, {}, middle);
-    QMenu *menu = nullptr;
-    QTest::qWaitFor(
-        [&] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                if (auto *m = qobject_cast<QMenu *>(widget); m && m->isVisible())
-                    menu = m;
-            }
-            return menu != nullptr;
-        },
-        kTimeout);
-    return menu;
+    auto openMenu = [] () -> QMenu * {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *menu = qobject_cast<QMenu *>(widget); menu && menu->isVisible())
+                return menu;
+        }
+        return nullptr;
+    };
+    for (int attempt = 0; attempt < 20 && !openMenu(); ++attempt) {
+        QTest::mouseMove(page, middle);
+        QTest::mousePress(page, Qt::RightButton, {}, middle);
+        QTest::mouseRelease(page, Qt::RightButton, {}, middle);
+        QTest::qWaitFor([&] { return openMenu() != nullptr; }, 1000);
+    }
+    return openMenu();
 }
 
 // ----------------------------------------------------------------------- zoom
@@ -230,9 +254,7 @@ void BrowserHabitsTest::zoomKeysZoomTheSelectedPane()
     QCOMPARE(zoomShown(), QStringLiteral("Zoom: 110 %"));
     key(Qt::Key_Equal, Qt::ControlModifier);
     QCOMPARE(zoomShown(), QStringLiteral("Zoom: 125 %"));
-    // The page itself sees the zoom: its CSS pixels grow.
-    QTRY_COMPARE_WITH_TIMEOUT(evaluate(auctionPane()->view(), QStringLiteral("window.devicePixelRatio")).toDouble(),
-                              1.25, kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(pageZoom(auctionPane()), 125, kTimeout);
 
     // Each pane has its own zoom.
     m_window->selectTab(1);
@@ -247,14 +269,12 @@ void BrowserHabitsTest::zoomKeysZoomTheSelectedPane()
     QVERIFY(auctionPane()->Navigate(QStringLiteral("http://localhost:%1/third").arg(QUrl(m_server->root()).port()))
                 .ok());
     QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Page /third"), kTimeout);
-    QTRY_COMPARE_WITH_TIMEOUT(evaluate(auctionPane()->view(), QStringLiteral("window.devicePixelRatio")).toDouble(),
-                              1.25, kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(pageZoom(auctionPane()), 125, kTimeout);
     QCOMPARE(servicePane()->zoomFactor(), 0.9);
 
     key(Qt::Key_0, Qt::ControlModifier);
     QCOMPARE(zoomShown(), QStringLiteral("Zoom: 100 %"));
-    QTRY_COMPARE_WITH_TIMEOUT(evaluate(auctionPane()->view(), QStringLiteral("window.devicePixelRatio")).toDouble(),
-                              1.0, kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(pageZoom(auctionPane()), 100, kTimeout);
 }
 
 void BrowserHabitsTest::ctrlWheelZoomsInSteps()
@@ -272,6 +292,9 @@ void BrowserHabitsTest::ctrlWheelZoomsInSteps()
 
     wheel(120, Qt::ControlModifier);
     QCOMPARE(zoomShown(), QStringLiteral("Zoom: 110 %"));
+    QCOMPARE(auctionPane()->zoomFactor(), 1.1);
+    // The engine, which zooms by a step of its own, never saw the wheel.
+    QTRY_COMPARE_WITH_TIMEOUT(pageZoom(auctionPane()), 110, kTimeout);
     QCOMPARE(auctionPane()->zoomFactor(), 1.1);
     // A touchpad's small movements add up to one notch.
     wheel(60, Qt::ControlModifier);
@@ -295,7 +318,8 @@ void BrowserHabitsTest::snipeThisLink_data()
     QTest::addColumn<QByteArray>("expectedBody"); // after the server's root, form-encoded; empty: not offered
 
     // Taken as the engine encodes the link; the whole address is one value.
-    QTest::newRow("auction link") << 2 << QByteArray("/item?id=7&q=a b\xc3\xa4") << QByteArray("%2Fitem%3Fid%3D7%26q%3Da%2520b%25C3%25A4");
+    QTest::newRow("auction link") << 2 << QByteArray("/item?id=7&q=a b\xc3\xa4")
+                                  << QByteArray("%2Fitem%3Fid%3D7%26q%3Da%2520b%25C3%25A4");
     QTest::newRow("mail link") << 2 << QByteArray("mailto:seller@example.com") << QByteArray();
     QTest::newRow("service pane") << 1 << QByteArray("/item?id=8") << QByteArray();
 }
@@ -388,8 +412,10 @@ void BrowserHabitsTest::findInPage()
     QCOMPARE(bar->geometry().bottom(), auctionPane()->widget()->rect().bottom());
     QCOMPARE(QApplication::focusWidget(), bar->edit());
 
+    QCOMPARE(highlightedPixels(auctionPane()->view()), 0);
     QTest::keyClicks(bar->edit(), QStringLiteral("apple"));
     QTRY_COMPARE_WITH_TIMEOUT(bar->resultText(), QStringLiteral("1 of 4"), kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(highlightedPixels(auctionPane()->view()) > 0, kTimeout);
     key(Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(bar->resultText(), QStringLiteral("2 of 4"), kTimeout);
     key(Qt::Key_F3);
@@ -408,6 +434,7 @@ void BrowserHabitsTest::findInPage()
 
     key(Qt::Key_Escape);
     QVERIFY(!bar->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(highlightedPixels(auctionPane()->view()), 0, kTimeout);
     // Ctrl+F again keeps the text, selected for typing over.
     key(Qt::Key_F, Qt::ControlModifier);
     QVERIFY(bar->isVisible());
