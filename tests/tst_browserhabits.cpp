@@ -106,6 +106,7 @@ private Q_SLOTS:
     void refreshKeys_data();
     void refreshKeys();
     void backAndForwardKeys();
+    void menuKeysKeepTheirMeaning();
 
 private:
     void startWindow();
@@ -566,6 +567,19 @@ void BrowserHabitsTest::backAndForwardKeys()
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Page /b"));
     // The service pane, with no history, is not touched.
     QCOMPARE(servicePane()->LocationURL(), QString());
+}
+
+void BrowserHabitsTest::menuKeysKeepTheirMeaning()
+{
+    // Ctrl+S from inside the auction page still snipes the address box's text.
+    open(2, QStringLiteral("/lot"));
+    m_window->selectTab(2);
+    auctionPane()->view()->setFocus();
+    key(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/SUpdate.cfm").size(), 1, kTimeout);
+    QCOMPARE(m_server->requestsTo("/cl/SUpdate.cfm").first().body,
+             "AuctionURL=" + QUrl::toPercentEncoding(m_server->root()) + "%2Flot");
 }
 
 QTEST_MAIN(BrowserHabitsTest)
