@@ -276,6 +276,12 @@ void BrowserHabitsTest::zoomKeysZoomTheSelectedPane()
     key(Qt::Key_0, Qt::ControlModifier);
     QCOMPARE(zoomShown(), QStringLiteral("Zoom: 100 %"));
     QTRY_COMPARE_WITH_TIMEOUT(pageZoom(auctionPane()), 100, kTimeout);
+
+    // The keypad's keys too.
+    key(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+    QCOMPARE(zoomShown(), QStringLiteral("Zoom: 90 %"));
+    key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    QCOMPARE(zoomShown(), QStringLiteral("Zoom: 100 %"));
 }
 
 void BrowserHabitsTest::ctrlWheelZoomsInSteps()

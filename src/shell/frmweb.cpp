@@ -97,7 +97,7 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     createTabKeys();
     connect(TabStrip1, &TabStrip::Click, this, &frmWeb::TabStrip1_Click);
     connectAuctionPane();
-    m_habits = new BrowserHabits(this);
+    new BrowserHabits(this); // the window owns it
 
     // The client area of the design, centred on the screen.
     resize(twipsToPixels(11775), twipsToPixels(9810) + menuBar()->sizeHint().height());

@@ -10,7 +10,6 @@
 #include <functional>
 
 class AddressBox;
-class BrowserHabits;
 class Form1;
 class QAction;
 class QLabel;
@@ -131,6 +130,4 @@ private:
     BrowserPane *Web = nullptr;
     BrowserPane *Web2 = nullptr;
     StatusPanels *StatusBar1 = nullptr;
-
-    BrowserHabits *m_habits = nullptr;
 };
