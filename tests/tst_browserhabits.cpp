@@ -203,7 +203,7 @@ QMenu *BrowserHabitsTest::rightClick(WebEnginePane *pane)
         QTest::mouseMove(page, middle);
         QTest::mousePress(page, Qt::RightButton, {}, middle);
         QTest::mouseRelease(page, Qt::RightButton, {}, middle);
-        QTest::qWaitFor([&] { return openMenu() != nullptr; }, 1000);
+        (void)QTest::qWaitFor([&] { return openMenu() != nullptr; }, 1000);
     }
     return openMenu();
 }
