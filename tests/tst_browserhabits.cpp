@@ -17,6 +17,8 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -105,6 +107,7 @@ private Q_SLOTS:
     void escapePutsBackThePageAddress();
     void refreshKeys_data();
     void refreshKeys();
+    void refreshKeysAskBeforeSendingAFormAgain();
     void backAndForwardKeys();
     void menuKeysKeepTheirMeaning();
 
@@ -557,6 +560,38 @@ void BrowserHabitsTest::refreshKeys()
     QCOMPARE(m_window->tabStrip()->SelectedItem(), tab);
     // The menu shows no key of its own for these.
     QCOMPARE(m_window->findChild<QAction *>(QStringLiteral("mnuRefresh"))->shortcut(), QKeySequence());
+}
+
+void BrowserHabitsTest::refreshKeysAskBeforeSendingAFormAgain()
+{
+    auto question = [this]() -> QMessageBox * {
+        for (auto *box : m_window->findChildren<QMessageBox *>(QStringLiteral("resendQuestion")))
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    };
+    // A snipe leaves the service's answer to a form in the service pane.
+    open(2, QStringLiteral("/lot"));
+    m_window->selectTab(2);
+    key(Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Page /cl/SUpdate.cfm"), kTimeout);
+    QCOMPARE(m_server->requestsTo("/cl/SUpdate.cfm").size(), 1);
+    servicePane()->view()->setFocus();
+
+    key(Qt::Key_F5);
+    QTRY_VERIFY_WITH_TIMEOUT(question(), kTimeout);
+    QCOMPARE(question()->text(), QStringLiteral("This page was sent as a form. Send it again?"));
+    question()->button(QMessageBox::No)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!question(), kTimeout);
+
+    // With no window manager here to give the window back its activation.
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    key(Qt::Key_R, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(question(), kTimeout);
+    question()->button(QMessageBox::Yes)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/SUpdate.cfm").size(), 2, kTimeout);
+    QCOMPARE(m_server->requestsTo("/cl/SUpdate.cfm").last().method, QByteArray("POST"));
 }
 
 void BrowserHabitsTest::backAndForwardKeys()
