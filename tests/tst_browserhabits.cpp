@@ -16,6 +16,8 @@
 #include "support/httpserver.h"
 
 #include <QLineEdit>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -526,6 +528,16 @@ void BrowserHabitsTest::escapePutsBackThePageAddress()
     QCOMPARE(edit->text(), m_server->url(QStringLiteral("/lot?id=5")));
     QCOMPARE(auctionPane()->LocationURL(), m_server->url(QStringLiteral("/lot?id=5")));
     QCOMPARE(m_server->requestsTo("/half-typ").size(), 0);
+
+    // With suggestions open, Escape first closes them and keeps the typed text.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("http://127"));
+    QAbstractItemView *suggestions = m_window->urlbox()->addressCompleter()->popup();
+    QTRY_VERIFY(suggestions->isVisible());
+    QTest::keyClick(suggestions, Qt::Key_Escape);
+    QVERIFY(!suggestions->isVisible());
+    QCOMPARE(edit->text(), QStringLiteral("http://127"));
+    key(Qt::Key_Escape);
+    QCOMPARE(edit->text(), m_server->url(QStringLiteral("/lot?id=5")));
 }
 
 void BrowserHabitsTest::refreshKeys_data()

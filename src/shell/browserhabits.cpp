@@ -41,10 +41,15 @@ BrowserHabits::BrowserHabits(frmWeb *window) : QObject(window), m_window(window)
     addShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), "mnuBack");
     addShortcut(QKeySequence(Qt::ALT | Qt::Key_Right), "mnuForward");
 
-    // Escape while typing an address puts back the page's own.
-    AddressBox *box = m_window->urlbox();
+    // Escape while typing an address puts back the page's own; an open list
+    // of suggestions or addresses closes first, as it would without us.
     // (The box keeps the focus and hands its keys to its text.)
+    AddressBox *box = m_window->urlbox();
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), box, box, [this, box] {
+        if (QWidget *list = QApplication::activePopupWidget()) {
+            list->close();
+            return;
+        }
         box->setEditText(m_window->web()->LocationURL());
         box->lineEdit()->selectAll();
     });
