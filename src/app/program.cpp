@@ -7,6 +7,7 @@
 #include "shell/frmweb.h"
 #include "shell/imagelist.h"
 #include "settings/textfilestore.h"
+#include "shell/startuptrace.h"
 #include "shell/webenginepane.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -72,15 +74,21 @@ int runProgram(QApplication &app, const ProgramHooks &hooks)
     // their pages first, the browser profile after them.
     BrowserProfile profile(BrowserProfile::defaultStorageRoot(), warnOnStderr);
     profile.protectService(values.serviceRoot);
+    startupMark("browser profile made");
     Form1 passwordForm(programFolder, values);
     setHomepageForm homepageForm(programFolder);
+    startupMark("dialogs made");
 
     window = new frmWeb(ShellContext{programFolder, values}, WebEnginePane::factory(profile.profile()),
                         passwordForm, homepageForm);
     // Closing the main window frees its pages at once, even while a dialog
     // keeps the program running.
     window->setAttribute(Qt::WA_DeleteOnClose);
+    startupMark("main window made");
     window->show();
+    startupMark("main window shown");
+    if (startupLog().isInfoEnabled())
+        QTimer::singleShot(0, [] { startupMark("event loop running"); });
     if (hooks.started)
         hooks.started(*window, passwordForm, homepageForm);
 

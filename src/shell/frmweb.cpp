@@ -12,6 +12,7 @@
 #include "shell/keyboardstate.h"
 #include "shell/labels.h"
 #include "shell/layout.h"
+#include "shell/startuptrace.h"
 #include "shell/statuspanels.h"
 #include "shell/tabstrip.h"
 #include "shell/twips.h"
@@ -105,6 +106,7 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
         move(screen->availableGeometry().center() - rect().center());
 
     qApp->installEventFilter(this);
+    startupMark("main window's controls made");
     Form_Load();
     refreshKeyboardPanels();
 }
@@ -261,11 +263,13 @@ void frmWeb::Form_Load()
     const QString serviceStartPath = settingsFilePath(folder, QLatin1String(settingsfiles::kServiceStart));
     const QString serviceStart = ReadTextFileContents(serviceStartPath).valueOr(QString());
     (void)Web2->Navigate(serviceStart);
+    startupMark("service pane asked for its start page");
     (void)WriteTextFileContents(m_context.values.defaultServiceAddress(), serviceStartPath, false);
 
     const QString auctionStart =
         ReadTextFileContents(settingsFilePath(folder, QLatin1String(settingsfiles::kAuctionStart))).valueOr(QString());
     (void)Web->Navigate(auctionStart);
+    startupMark("auction pane asked for its start page");
 
     StatusBar1->setPanelText(1, QStringLiteral("Ready."));
     StatusBar1->setPanelText(2, QStringLiteral("Online."));
@@ -273,6 +277,7 @@ void frmWeb::Form_Load()
 
     if (File_Exists(settingsFilePath(folder, QLatin1String(settingsfiles::kCredentials))))
         loadPasswordInit();
+    startupMark("start-up steps done (sign-in sent when stored)");
 }
 
 void frmWeb::loadPasswordInit()
