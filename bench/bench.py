@@ -1,30 +1,45 @@
 #!/usr/bin/env python3
-"""Start-up, snipe and memory benchmark of Tarnwick, with Chromium as the peer.
+"""Start-up, window, memory, snipe and idle benchmark of Tarnwick, beside the
+engine's floor and Chromium.
 
-What is measured, each run with a fresh home folder, after warm-up runs that
-are not counted:
-  * start -> sign-in: from spawning the program to the sign-in POST reaching
-    the local server (the program signs in with the stored pd1.txt);
-  * Ctrl+S -> snipe: from just before xdotool is spawned to send Ctrl+S to
-    the focused main window, to the snipe POST reaching the server;
-  * memory: PSS (/proc/PID/smaps_rollup) of the whole process tree, a fixed
-    time (5 s) after the spawn.
-The peer is Debian's chromium, headless, on a page of the same server that
-submits the same sign-in form by script: the same start and memory figures,
-in a network namespace of its own with only loopback (unshare -n), the
-server listening inside it too.
+Three programs, started by turns (program, floor, Chromium, program, ...),
+each with a fresh home folder, after warm-up rounds that are not counted:
+  * Tarnwick: the real program, signing in with a stored pd1.txt;
+  * the floor (bench/floor): one window, two web views on one persistent
+    profile, the same renderer choice, posting the same sign-in form at start:
+    what the engine alone costs;
+  * Debian's chromium, headless, on a page of the same server that submits
+    the same sign-in form, in a network namespace of its own with only
+    loopback (unshare -n), the server listening inside it too.
+Figures:
+  * start -> sign-in POST: from the spawn to the server's read of the POST's
+    request line;
+  * start -> window shown: from the spawn to the first drawing (X DAMAGE)
+    into the main window after it was mapped, for a window whose _NET_WM_PID
+    is the program's; the mapping alone on a line of its own;
+  * memory, a fixed time after the spawn: the distinct physical pages that the
+    process tree maps (each page once; /proc/PID/pagemap as root, an estimate
+    from smaps otherwise, the output says which), and PSS beside it;
+  * Ctrl+S -> snipe POST: from the moment a tarnwick-xprobe that stays open
+    has flushed the key press (XTEST) to the server's read of the request
+    line; median and 90th percentile;
+  * idle cost: CPU time and context switches of the whole tree over 30 s with
+    both pages loaded and nothing happening (in the last counted round);
+  * the program's start-up trace (tarnwick.startup), steps after the spawn;
+  * the program and the floor once more as an unprivileged user (nobody)
+    with Chromium's sandbox on, as users run it.
 
 Run:  make bench  [BENCH_RUNS=5] [BENCH_ENV='NAME=VALUE ...'] [BENCH_ARGS=...]
  or:  python3 bench/bench.py --build-dir build [--runs 5] [--env 'QTWEBENGINE_CHROMIUM_FLAGS="--a --b"']
-Prints a table and writes it, with every sample and the process trees, as
-JSON (bench/results/latest.json unless --json says otherwise). Installs
-chromium with apt when it is missing (--no-peer skips the peer).
+Prints one table (Markdown) and writes it, with every sample and the process
+trees, as JSON (bench/results/latest.json unless --json says otherwise).
 """
 
-import argparse
 import json
 import os
 import platform
+import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -32,13 +47,22 @@ import tempfile
 import time
 from dataclasses import asdict
 from pathlib import Path
+from urllib.parse import quote_plus
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import benchlib as b  # noqa: E402
 
-TARGET_START_RATIO = 0.75
-TARGET_PSS_RATIO = 0.75
-TARGET_SNIPE_MS = 30.0
+# (figure, against what, at most this many times it); snipe and idle in their units.
+TARGETS = {
+    ("start_ms", "floor"): 1.05,
+    ("start_ms", "chromium"): 0.4,
+    ("distinct_mib", "floor"): 1.05,
+    ("distinct_mib", "chromium"): 0.5,
+    ("window_ms", "floor"): 1.15,
+}
+TARGET_SNIPE_MEDIAN_MS = 8.0
+TARGET_SNIPE_P90_MS = 15.0
+TARGET_IDLE_CPU_PERCENT = 0.5
 
 CHROMIUM_FLAGS = [
     "--headless",
@@ -50,108 +74,213 @@ CHROMIUM_FLAGS = [
     "--no-first-run",
     "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1",
 ]
+TRACE_RULES = "qt.webenginecontext.info=false;tarnwick.startup.info=true"
+TRACE_LINE = re.compile(r"tarnwick\.startup:\s+([\d.]+) ms\s+monotonic ([\d.]+) s\s+(.*)")
+SNIPE_CHORD = "Control_L+s"
 
 
 def parse_arguments(argv):
-    here = Path(__file__).resolve().parent
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build-dir", default=str(here.parent / "build"))
-    parser.add_argument("--runs", type=int, default=5, help="measured runs of each (default 5)")
-    parser.add_argument("--warmup", type=int, default=1, help="uncounted runs of each first (default 1)")
+    parser = b.argument_parser(__doc__)
+    parser.add_argument("--runs", type=int, default=5, help="measured rounds (default 5)")
+    parser.add_argument("--warmup", type=int, default=1, help="uncounted rounds first (default 1)")
     parser.add_argument("--snipes", type=int, default=20, help="measured snipes per program run (default 20)")
     parser.add_argument("--memory-after", type=float, default=5.0, help="seconds after the spawn (default 5)")
-    parser.add_argument("--env", default="", help="extra environment for the program: NAME=VALUE ...")
+    parser.add_argument("--idle", type=float, default=30.0, help="seconds of idle measurement, 0: none (default 30)")
+    parser.add_argument("--user", default="nobody", help="the unprivileged user of the sandboxed runs")
+    parser.add_argument("--user-runs", type=int, default=3, help="runs as that user, 0: none (default 3)")
     parser.add_argument("--label", default="", help="a name for this run in the JSON")
-    parser.add_argument("--no-peer", action="store_true", help="measure the program only")
-    parser.add_argument("--json", default=str(here / "results" / "latest.json"))
-    parser.add_argument("--keep", action="store_true", help="keep the work folder (logs, profiles)")
+    parser.add_argument("--no-peer", action="store_true", help="leave out Chromium")
+    parser.add_argument("--no-floor", action="store_true", help="leave out the floor")
+    parser.add_argument("--json", default=str(Path(__file__).resolve().parent / "results" / "latest.json"))
     return parser.parse_args(argv)
 
 
-# ------------------------------------------------------------------- program
+class Bench:
+    """What every run shares: the server, the work folder, the X probe."""
 
+    def __init__(self, args, work):
+        self.args = args
+        self.build_dir = Path(args.build_dir).resolve()
+        self.work = work
+        self.extra_env = b.parse_env_assignments(args.env)
+        self.server = b.RecordingServer()
+        self.watcher = b.WindowWatcher(self.build_dir)
+        self.keys = b.KeySender(self.build_dir)
+        self.folders = {}
+        self.isolated = not args.no_peer and namespace_available()
 
-def program_run(folder, server, work, extra_env, snipes, memory_after):
-    """One start of the program: sign-in time, tree memory, snipe times."""
-    folder.set_addresses(server.root + "?source=program", server.url("/auction-home"))
-    home = Path(tempfile.mkdtemp(prefix="home-", dir=work))
-    env = b.program_environment(server.root, home, extra_env)
-    first = server.recorder.count()
-    process, spawned = b.spawn([str(folder.program)], env, work / "tarnwick.log")
-    try:
-        run = start_figures(server, first, spawned, memory_after, process.pid, "the program", "tarnwick.log")
-        if process.poll() is not None:
-            raise RuntimeError(f"the program ended early with {process.returncode}")
-        run["snipe_s"], run["xdotool_s"] = snipe_series(process, server, snipes)
+    def close(self):
+        self.keys.close()
+        self.watcher.close()
+        self.server.close()
+
+    def folder(self, user):
+        """The program folder (one per user: the program writes into it)."""
+        key = user.name if user else ""
+        if key not in self.folders:
+            parent = Path(tempfile.mkdtemp(prefix="folder-", dir=self.work))
+            folder = b.ProgramFolder.make(self.build_dir, parent)
+            folder.store_credentials()
+            if user:
+                user.give(parent)
+            self.folders[key] = folder
+        return self.folders[key]
+
+    def home(self):
+        home = Path(tempfile.mkdtemp(prefix="home-", dir=self.work))
+        home.chmod(0o755)
+        return home
+
+    # ------------------------------------------------------------ programs
+
+    def program_run(self, counted, idle=False, user=None):
+        folder = self.folder(user)
+        folder.set_addresses(self.server.root + "?source=program", self.server.url("/auction-home"))
+        if user:
+            user.give(folder.path)
+        env = b.program_environment(self.server.root, self.home(), {"QT_LOGGING_RULES": TRACE_RULES,
+                                                                    **self.extra_env}, user)
+        log = self.work / f"tarnwick-{time.monotonic_ns()}.log"
+        first = self.server.recorder.count()
+        process, spawned = b.spawn([str(folder.program)], env, log, user=user)
+        try:
+            run = self.start_figures(first, spawned, process.pid, "the program", log, window=True)
+            run["trace"] = read_trace(log, spawned)
+            if process.poll() is not None:
+                raise RuntimeError(f"the program ended early with {process.returncode}")
+            if idle:
+                run["idle"] = self.idle(process.pid, first, (b.SIGN_IN_PATH, "/auction-home"))
+            if not user:
+                run["snipe_s"] = self.snipe_series(process, self.args.snipes if counted else 2)
+            return run
+        finally:
+            b.stop(process)
+
+    def floor_run(self, counted, idle=False, user=None):
+        home = self.home()
+        env = b.program_environment(self.server.root, home, None, user)
+        argv = [str(b.bench_tool(self.build_dir, "tarnwick-floor")), self.server.root + "?source=program",
+                self.server.url("/auction-home"), self.server.url(b.SIGN_IN_PATH), expected_sign_in_body().decode()]
+        log = self.work / "floor.log"
+        first = self.server.recorder.count()
+        process, spawned = b.spawn(argv, env, log, user=user)
+        try:
+            run = self.start_figures(first, spawned, process.pid, "the floor", log, window=True)
+            if idle:
+                run["idle"] = self.idle(process.pid, first, (b.SIGN_IN_PATH, "/auction-home"))
+            return run
+        finally:
+            b.stop(process)
+
+    def chromium_run(self, counted, idle=False):
+        """Headless chromium on the auto-submitting sign-in page."""
+        profile = Path(tempfile.mkdtemp(prefix="chromium-profile-", dir=self.work))
+        env = b.program_environment(self.server.root, self.home())
+        flags = CHROMIUM_FLAGS + [f"--user-data-dir={profile}"]
+        # The gate waits for the address, so the server can listen inside the
+        # namespace before the browser starts; exec keeps one process.
+        gate_script = 'read url && exec "$@" "$url"'
+        if self.isolated:
+            argv = ["unshare", "-n", "sh", "-c", "ip link set lo up && echo ready && " + gate_script, "sh"]
+        else:
+            argv = ["sh", "-c", "echo ready && " + gate_script, "sh"]
+        argv += ["chromium", *flags]
+        log = self.work / "chromium.log"
+        with open(log, "ab") as log_file:
+            gate = subprocess.Popen(argv, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log_file,
+                                    start_new_session=True)
+        listener = None
+        try:
+            if gate.stdout.readline().strip() != b"ready":
+                raise RuntimeError("the chromium gate did not start (see chromium.log)")
+            server = self.server
+            root, listener = server.listen_in_namespace(gate.pid) if self.isolated else (server.root, None)
+            first = server.recorder.count()
+            spawned = time.perf_counter()
+            gate.stdin.write(f"{root}{b.AUTO_SUBMIT_PATH}\n".encode())
+            gate.stdin.flush()
+            run = self.start_figures(first, spawned, gate.pid, "chromium", log, window=False)
+            if idle:
+                run["idle"] = self.idle(gate.pid, first, (b.SIGN_IN_PATH,))
+            return run
+        finally:
+            b.stop(gate)
+            if listener:
+                self.server.close_listener(listener)
+
+    # ------------------------------------------------------------- figures
+
+    def start_figures(self, first, spawned, pid, who, log, window):
+        """The sign-in POST's arrival and the window's showing after the
+        spawn, and the tree's memory a fixed time after the spawn."""
+        recorder = self.server.recorder
+        sign_in = recorder.wait_for(lambda r: r.path == b.SIGN_IN_PATH, start=first, timeout=60)
+        if sign_in is None:
+            raise RuntimeError(f"{who} sent no sign-in POST within 60 s (see {log})")
+        if sign_in.body != expected_sign_in_body():
+            raise RuntimeError(f"unexpected sign-in body from {who}: {sign_in.body!r}")
+        run = {"start_to_sign_in_s": sign_in.arrived - spawned, "server": sign_in.server}
+        if window:
+            shown = self.watcher.window_shown(pid, spawned)
+            if shown["damage"] is None:
+                raise RuntimeError(f"{who} showed no window within 30 s")
+            run["window_mapped_s"] = shown["map"] - spawned
+            run["window_shown_s"] = shown["damage"] - spawned
+        time.sleep(max(0.0, spawned + self.args.memory_after - time.perf_counter()))
+        tree = b.tree_memory(pid, spawned)
+        distinct_kib, method = b.distinct_memory([p.pid for p in tree])
+        run.update({
+            "distinct_kib": distinct_kib,
+            "distinct_method": method,
+            "pss_kib": sum(p.pss_kib for p in tree),
+            "processes": [asdict(p) for p in tree],
+            "requests": [(round(r.arrived - spawned, 4), r.method, r.path) for r in recorder.all()[first:]],
+        })
         return run
-    finally:
-        b.stop(process)
 
+    def idle(self, pid, first, paths, settle=3.0):
+        """Idle cost once the start pages have been asked for and have settled."""
+        for path in paths:
+            if self.server.recorder.wait_for(lambda r: r.path == path, first, 30) is None:
+                raise RuntimeError(f"no request for {path} before the idle measurement")
+        time.sleep(settle)
+        return b.idle_cost(pid, self.args.idle)
 
-def start_figures(server, first, spawned, memory_after, pid, who, log):
-    """The sign-in POST's arrival after the spawn, and the tree's memory a
-    fixed time after the spawn."""
-    sign_in = server.recorder.wait_for(lambda r: r.path == b.SIGN_IN_PATH, start=first, timeout=60)
-    if sign_in is None:
-        raise RuntimeError(f"{who} sent no sign-in POST within 60 s (see {log})")
-    if sign_in.body != expected_sign_in_body():
-        raise RuntimeError(f"unexpected sign-in body from {who}: {sign_in.body!r}")
-    time.sleep(max(0.0, spawned + memory_after - time.perf_counter()))
-    tree = b.tree_memory(pid, spawned)
-    return {
-        "start_to_sign_in_s": sign_in.arrived - spawned,
-        "pss_kib": sum(p.pss_kib for p in tree),
-        "processes": [asdict(p) for p in tree],
-        "requests": [(round(r.arrived - spawned, 4), r.method, r.path) for r in server.recorder.all()[first:]],
-        "server": sign_in.server,
-    }
+    def snipe_series(self, process, count, warmup=2, settle=0.15):
+        """Ctrl+S to the focused main window, count times after warm-up snipes."""
+        window = b.main_window(process.pid)
+        b.focus(window)
+        if b.focused_window() != window:
+            raise RuntimeError("the main window did not take the input focus")
+        times = []
+        for index in range(warmup + count):
+            first = self.server.recorder.count()
+            sent = self.keys.press(SNIPE_CHORD)
+            post = self.server.recorder.wait_for(lambda r: r.path == b.SNIPE_PATH, start=first, timeout=10)
+            if post is None:
+                raise RuntimeError(f"snipe {index + 1}: no POST within 10 s")
+            if not post.body.startswith(b"AuctionURL=http%3A%2F%2F127.0.0.1"):
+                raise RuntimeError(f"snipe {index + 1}: unexpected body {post.body!r}")
+            if index >= warmup:
+                times.append(post.arrived - sent)
+            # Lets the service pane finish the answer's page before the next one.
+            time.sleep(settle)
+        return times
 
 
 def expected_sign_in_body():
     # The program's form encoding: spaces as "+", the rest percent-encoded.
-    from urllib.parse import quote_plus
-
     return f"UserLogin={quote_plus(b.USER_NAME)}&UserPassword={quote_plus(b.PASSWORD)}".encode()
 
 
-def snipe_series(process, server, count, warmup=2, settle=0.15):
-    """Ctrl+S to the focused main window, count times after warm-up snipes."""
-    window = b.main_window(process.pid)
-    b.focus(window)
-    if b.focused_window() != window:
-        raise RuntimeError("the main window did not take the input focus")
-    times, key_times = [], []
-    for index in range(warmup + count):
-        first = server.recorder.count()
-        before = time.perf_counter()
-        b.xdotool("key", "--delay", "0", "ctrl+s")
-        sent = time.perf_counter()
-        post = server.recorder.wait_for(lambda r: r.path == b.SNIPE_PATH, start=first, timeout=10)
-        if post is None:
-            raise RuntimeError(f"snipe {index + 1}: no POST within 10 s")
-        if not post.body.startswith(b"AuctionURL=http%3A%2F%2F127.0.0.1"):
-            raise RuntimeError(f"snipe {index + 1}: unexpected body {post.body!r}")
-        if index >= warmup:
-            times.append(post.arrived - before)
-            key_times.append(sent - before)
-        # Lets the service pane finish the answer's page before the next one.
-        time.sleep(settle)
-    return times, key_times
-
-
-# ---------------------------------------------------------------------- peer
-
-
-def ensure_chromium():
-    if shutil.which("chromium"):
-        return
-    as_root = [] if os.geteuid() == 0 else ["sudo"]
-    b.log("bench: installing chromium (the comparison peer) with apt")
-    install = as_root + ["env", "DEBIAN_FRONTEND=noninteractive", "apt-get", "install", "-y", "-q",
-                         "--no-install-recommends", "chromium"]
-    if subprocess.run(install).returncode != 0:
-        subprocess.run(as_root + ["apt-get", "update", "-q"], check=True)
-        subprocess.run(install, check=True)
+def read_trace(log, spawned):
+    """The start-up trace's steps: {step: ms after the spawn}."""
+    steps = {}
+    for line in Path(log).read_text(errors="replace").splitlines():
+        match = TRACE_LINE.search(line)
+        if match:
+            steps[match.group(3).strip()] = (float(match.group(2)) - spawned) * 1000
+    return steps
 
 
 def namespace_available():
@@ -163,126 +292,182 @@ def namespace_available():
     return done.returncode == 0
 
 
-def peer_run(server, work, isolated, memory_after):
-    """One start of headless chromium on the auto-submitting sign-in page."""
-    profile = Path(tempfile.mkdtemp(prefix="chromium-profile-", dir=work))
-    home = Path(tempfile.mkdtemp(prefix="home-", dir=work))
-    env = b.program_environment(server.root, home)
-    flags = CHROMIUM_FLAGS + [f"--user-data-dir={profile}"]
-    # The gate waits for the address, so the server can listen inside the
-    # namespace before the browser starts; exec keeps one process.
-    gate_script = 'read url && exec "$@" "$url"'
-    if isolated:
-        argv = ["unshare", "-n", "sh", "-c", "ip link set lo up && echo ready && " + gate_script, "sh"]
-    else:
-        argv = ["sh", "-c", "echo ready && " + gate_script, "sh"]
-    argv += ["chromium", *flags]
-    with open(work / "chromium.log", "ab") as log_file:
-        gate = subprocess.Popen(argv, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log_file,
-                                start_new_session=True)
-    listener = None
-    try:
-        if gate.stdout.readline().strip() != b"ready":
-            raise RuntimeError("the chromium gate did not start (see chromium.log)")
-        root, listener = server.listen_in_namespace(gate.pid) if isolated else (server.root, None)
-        first = server.recorder.count()
-        spawned = time.perf_counter()
-        gate.stdin.write(f"{root}{b.AUTO_SUBMIT_PATH}\n".encode())
-        gate.stdin.flush()
-        return start_figures(server, first, spawned, memory_after, gate.pid, "chromium", "chromium.log")
-    finally:
-        b.stop(gate)
-        if listener:
-            server.close_listener(listener)
-
-
 # ------------------------------------------------------------------- summary
 
+KINDS = ("program", "floor", "chromium")
 
-def summarise(program_runs, peer_runs, isolated, args, extra_env):
-    def figure(values, scale):
-        median, low, high = b.spread([v * scale for v in values])
-        return {"median": median, "min": low, "max": high, "samples": len(values)}
 
-    program = {
-        "start_to_sign_in_ms": figure([r["start_to_sign_in_s"] for r in program_runs], 1000),
-        "pss_mib": figure([r["pss_kib"] for r in program_runs], 1 / 1024),
-        "snipe_ms": figure([t for r in program_runs for t in r["snipe_s"]], 1000),
-        "xdotool_ms": figure([t for r in program_runs for t in r["xdotool_s"]], 1000),
-        "processes": figure([len(r["processes"]) for r in program_runs], 1),
-    }
-    summary = {"program": program, "targets": {}}
-    if peer_runs:
-        peer = {
-            "start_to_sign_in_ms": figure([r["start_to_sign_in_s"] for r in peer_runs], 1000),
-            "pss_mib": figure([r["pss_kib"] for r in peer_runs], 1 / 1024),
-            "processes": figure([len(r["processes"]) for r in peer_runs], 1),
+def summarise(runs, user_runs, args, extra_env, isolated):
+    def pick(kind_runs, key, scale):
+        return b.figure([r.get(key) for r in kind_runs], scale)
+
+    def idle_figure(kind_runs, key):
+        measured = [r["idle"] for r in kind_runs if "idle" in r]
+        if not measured:
+            return b.figure([])
+        slices = [s[key] for s in measured[0]["slices"]]
+        return {"median": measured[0][key], "min": min(slices), "max": max(slices), "p90": None,
+                "samples": len(slices)}
+
+    figures = {}
+    for kind in KINDS:
+        kind_runs = runs.get(kind, [])
+        if not kind_runs:
+            continue
+        figures[kind] = {
+            "start_ms": pick(kind_runs, "start_to_sign_in_s", 1000),
+            "window_ms": pick(kind_runs, "window_shown_s", 1000),
+            "window_mapped_ms": pick(kind_runs, "window_mapped_s", 1000),
+            "distinct_mib": pick(kind_runs, "distinct_kib", 1 / 1024),
+            "pss_mib": pick(kind_runs, "pss_kib", 1 / 1024),
+            "processes": b.figure([len(r["processes"]) for r in kind_runs]),
+            "idle_cpu_percent": idle_figure(kind_runs, "cpu_percent"),
+            "idle_switches_per_s": idle_figure(kind_runs, "switches_per_s"),
         }
-        summary["peer"] = peer
-        summary["ratios"] = {
-            "start": program["start_to_sign_in_ms"]["median"] / peer["start_to_sign_in_ms"]["median"],
-            "pss": program["pss_mib"]["median"] / peer["pss_mib"]["median"],
-        }
-        summary["targets"]["start_ratio_at_most_0.75"] = summary["ratios"]["start"] <= TARGET_START_RATIO
-        summary["targets"]["pss_ratio_at_most_0.75"] = summary["ratios"]["pss"] <= TARGET_PSS_RATIO
-    summary["targets"]["snipe_median_under_30_ms"] = program["snipe_ms"]["median"] < TARGET_SNIPE_MS
-    summary["config"] = {
-        "label": args.label,
-        "runs": args.runs,
-        "warmup": args.warmup,
-        "snipes_per_run": args.snipes,
-        "memory_after_s": args.memory_after,
-        "program_env": extra_env,
-        "peer_isolated_by_unshare_n": isolated if peer_runs else None,
-        "peer_version": peer_version() if peer_runs else None,
-        "machine": {"cpus": os.cpu_count(), "kernel": platform.release()},
-        "when": time.strftime("%Y-%m-%dT%H:%M:%S%z"),
+    program = figures["program"]
+    program["snipe_ms"] = b.figure([t for r in runs["program"] for t in r.get("snipe_s", [])], 1000)
+    trace_steps = list(runs["program"][0]["trace"])
+    program["trace_ms"] = {step: b.figure([r["trace"].get(step) for r in runs["program"]]) for step in trace_steps}
+
+    as_user = {}
+    for kind, kind_runs in user_runs.items():
+        if kind_runs:
+            as_user[kind] = {
+                "start_ms": pick(kind_runs, "start_to_sign_in_s", 1000),
+                "window_ms": pick(kind_runs, "window_shown_s", 1000),
+                "distinct_mib": pick(kind_runs, "distinct_kib", 1 / 1024),
+                "processes": b.figure([len(r["processes"]) for r in kind_runs]),
+            }
+
+    ratios, targets = {}, {}
+    for (name, against), limit in TARGETS.items():
+        if against in figures and figures[against][name]["median"]:
+            ratio = program[name]["median"] / figures[against][name]["median"]
+            ratios[f"{name}/{against}"] = ratio
+            targets[f"{name}/{against} <= {limit}"] = ratio <= limit
+    for name in ("start_ms", "window_ms", "distinct_mib", "pss_mib", "idle_cpu_percent"):
+        for against in ("floor", "chromium"):
+            if against in figures and figures[against][name]["median"] and program[name]["median"] is not None:
+                ratios.setdefault(f"{name}/{against}", program[name]["median"] / figures[against][name]["median"])
+    if "floor" in as_user and "program" in as_user:
+        for name in ("start_ms", "window_ms", "distinct_mib"):
+            ratios[f"user {name}/floor"] = as_user["program"][name]["median"] / as_user["floor"][name]["median"]
+    targets[f"snipe median <= {TARGET_SNIPE_MEDIAN_MS} ms"] = program["snipe_ms"]["median"] <= TARGET_SNIPE_MEDIAN_MS
+    targets[f"snipe p90 <= {TARGET_SNIPE_P90_MS} ms"] = program["snipe_ms"]["p90"] <= TARGET_SNIPE_P90_MS
+    if program["idle_cpu_percent"]["median"] is not None:
+        targets[f"idle CPU <= {TARGET_IDLE_CPU_PERCENT} %"] = \
+            program["idle_cpu_percent"]["median"] <= TARGET_IDLE_CPU_PERCENT
+
+    methods = sorted({r["distinct_method"] for kind_runs in runs.values() for r in kind_runs})
+    return {
+        "figures": figures,
+        "as_user": as_user,
+        "ratios": ratios,
+        "targets": targets,
+        "config": {
+            "label": args.label,
+            "command": "python3 bench/bench.py " + shlex.join(sys.argv[1:]),
+            "runs": args.runs,
+            "warmup": args.warmup,
+            "snipes_per_run": args.snipes,
+            "memory_after_s": args.memory_after,
+            "idle_s": args.idle,
+            "user": args.user if user_runs else None,
+            "distinct_pages_from": methods,
+            "program_env": extra_env,
+            "peer_isolated_by_unshare_n": isolated if "chromium" in figures else None,
+            "peer_version": chromium_version() if "chromium" in figures else None,
+            "machine": machine(),
+            "load_average_at_end": os.getloadavg(),
+            "when": time.strftime("%Y-%m-%d %H:%M %Z"),
+        },
     }
-    return summary
 
 
-def peer_version():
-    done = subprocess.run(["chromium", "--version"], capture_output=True, text=True)
-    return done.stdout.strip()
+def chromium_version():
+    return subprocess.run(["chromium", "--version"], capture_output=True, text=True).stdout.strip()
+
+
+def machine():
+    gpu = sorted(p.name for p in Path("/dev/dri").glob("renderD*")) if Path("/dev/dri").exists() else []
+    return {"cpus": os.cpu_count(), "kernel": platform.release(), "gpu_render_nodes": gpu or "none"}
 
 
 def print_table(summary):
-    def cell(fig, digits=0):
-        if not fig or fig["median"] is None:
-            return "-"
-        return f"{fig['median']:.{digits}f} ({fig['min']:.{digits}f}-{fig['max']:.{digits}f})"
+    figures, ratios, targets = summary["figures"], summary["ratios"], summary["targets"]
+    program = figures["program"]
 
-    program, peer = summary["program"], summary.get("peer")
-    ratios = summary.get("ratios", {})
+    def column(kind, name, digits):
+        return b.cell(figures.get(kind, {}).get(name), digits)
+
+    def ratio(name, against):
+        value = ratios.get(f"{name}/{against}")
+        return "–" if value is None else f"{value:.2f}"
+
+    def met(*keys):
+        found = [targets[k] for k in targets if any(k.startswith(key) for key in keys)]
+        return "" if not found else ("yes" if all(found) else "NO")
+
     rows = [
-        ("start -> sign-in POST, ms", cell(program["start_to_sign_in_ms"]),
-         cell(peer["start_to_sign_in_ms"]) if peer else "-",
-         f"{ratios['start']:.2f}" if ratios else "-", "<= 0.75 x peer",
-         summary["targets"].get("start_ratio_at_most_0.75")),
-        ("PSS of process tree at 5 s, MiB", cell(program["pss_mib"]), cell(peer["pss_mib"]) if peer else "-",
-         f"{ratios['pss']:.2f}" if ratios else "-", "<= 0.75 x peer",
-         summary["targets"].get("pss_ratio_at_most_0.75")),
-        ("Ctrl+S -> snipe POST, ms", cell(program["snipe_ms"], 1), "-", "-", "< 30 ms",
-         summary["targets"]["snipe_median_under_30_ms"]),
-        ("  of which xdotool itself, ms", cell(program["xdotool_ms"], 1), "-", "-", "", None),
-        ("processes in the tree", cell(program["processes"]), cell(peer["processes"]) if peer else "-", "-", "",
-         None),
+        ("start → sign-in POST received, ms", "start_ms", 0, "≤ 1.05 × floor, ≤ 0.4 × Chromium",
+         met("start_ms/")),
+        ("start → main window mapped and drawn, ms", "window_ms", 0, "≤ 1.15 × floor", met("window_ms/")),
+        ("  of which: mapped, ms", "window_mapped_ms", 0, "", ""),
+        (f"distinct pages of the process tree at {summary['config']['memory_after_s']:.0f} s, MiB", "distinct_mib",
+         0, "≤ 1.05 × floor, ≤ 0.5 × Chromium", met("distinct_mib/")),
+        ("PSS of the process tree (moves with the machine's load), MiB", "pss_mib", 0, "", ""),
+        ("processes in the tree", "processes", 0, "", ""),
+        ("idle CPU, % of one core (30 s; min–max of 5 s slices)", "idle_cpu_percent", 2,
+         f"≤ {TARGET_IDLE_CPU_PERCENT} %", met("idle CPU")),
+        ("idle context switches per second", "idle_switches_per_s", 1, "", ""),
     ]
-    header = ("figure: median (min-max)", "Tarnwick", "Chromium", "ratio", "target", "met")
-    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(6)]
-    widths[5] = 4
-    for row in [header] + rows:
-        met = row[5] if isinstance(row[5], str) else ({True: "yes", False: "NO", None: ""}[row[5]])
-        print("  ".join(str(c).ljust(w) for c, w in zip(row[:5] + (met,), widths)))
+    header = ["figure: median (min–max)", "Tarnwick", "floor", "Chromium", "÷ floor", "÷ Chromium", "target", "met"]
+    lines = [header, ["---"] * len(header)]
+    for title, name, digits, target, done in rows:
+        lines.append([title, column("program", name, digits), column("floor", name, digits),
+                      column("chromium", name, digits), ratio(name, "floor"), ratio(name, "chromium"), target, done])
+    snipe = program["snipe_ms"]
+    lines.append([f"Ctrl+S → snipe POST received ({snipe['samples']} snipes), median, ms", b.cell(snipe, 1), "–",
+                  "–", "–", "–", f"≤ {TARGET_SNIPE_MEDIAN_MS:.0f} ms", met("snipe median")])
+    lines.append(["Ctrl+S → snipe POST received, 90th percentile, ms",
+                  "–" if snipe["p90"] is None else f"{snipe['p90']:.1f}", "–", "–", "–", "–",
+                  f"≤ {TARGET_SNIPE_P90_MS:.0f} ms", met("snipe p90")])
+    as_user, user = summary["as_user"], summary["config"]["user"]
+    for title, name in (("start → sign-in POST, ms", "start_ms"), ("start → window drawn, ms", "window_ms"),
+                        ("distinct pages, MiB", "distinct_mib")):
+        if as_user.get("program"):
+            value = ratios.get(f"user {name}/floor")
+            lines.append([f"as {user}, sandbox on: {title}", b.cell(as_user["program"][name]),
+                          b.cell(as_user.get("floor", {}).get(name)), "–",
+                          "–" if value is None else f"{value:.2f}", "–", "", ""])
+    for line in lines:
+        print("| " + " | ".join(line) + " |")
+
     config = summary["config"]
-    print(f"runs: {config['runs']} measured after {config['warmup']} warm-up, "
-          f"{config['snipes_per_run']} snipes per run; program environment: {config['program_env'] or 'none'}")
-    if peer:
+    print()
+    print(f"{config['when']}; {config['machine']['cpus']} cores, GPU render nodes: "
+          f"{config['machine']['gpu_render_nodes']}, Linux {config['machine']['kernel']}; "
+          f"load average at the end {config['load_average_at_end'][0]:.2f}")
+    print(f"command: {config['command']}")
+    print(f"{config['runs']} counted rounds after {config['warmup']} warm-up, started by turns; "
+          f"{config['snipes_per_run']} snipes per program run; idle measured once per program over "
+          f"{config['idle_s']:.0f} s; distinct pages from {', '.join(config['distinct_pages_from'])}; "
+          f"program environment: {config['program_env'] or 'none'}")
+    if config["peer_version"]:
         isolation = ("network namespace of its own (unshare -n), loopback only"
                      if config["peer_isolated_by_unshare_n"]
                      else "NOT isolated: unshare -n is unavailable here, so it ran in the host's network "
                           "namespace (its host resolver rules still map every name but 127.0.0.1 to nothing)")
-        print(f"peer: {config['peer_version']}; {isolation}")
+        print(f"Chromium: {config['peer_version']}, headless; {isolation}")
+
+
+def print_trace(program):
+    print("\nTarnwick start-up trace (tarnwick.startup), ms after the spawn: median (min–max)")
+    for step, fig in program["trace_ms"].items():
+        print(f"  {b.cell(fig, 1):>24}  {step}")
+    print(f"  {b.cell(program['window_mapped_ms'], 1):>24}  main window mapped (X)")
+    print(f"  {b.cell(program['window_ms'], 1):>24}  main window drawn (X DAMAGE)")
+    print(f"  {b.cell(program['start_ms'], 1):>24}  sign-in POST received by the server")
 
 
 def print_tree(title, run):
@@ -291,6 +476,7 @@ def print_tree(title, run):
         print(f"  {p['pid']:>7} {p['kind'][:44]:<44} {p['pss_kib'] / 1024:7.1f} {p['pss_anon_kib'] / 1024:7.1f}"
               f" {p['pss_file_kib'] / 1024:7.1f} {p['pss_shmem_kib'] / 1024:6.1f}"
               f"   {p['started_s'] if p['started_s'] is None else round(p['started_s'], 2)}")
+    print(f"  distinct pages {run['distinct_kib'] / 1024:.1f} MiB ({run['distinct_method']})")
     print("  requests (s after spawn): " + ", ".join(f"{t:.3f} {m} {p}" for t, m, p in run["requests"]))
 
 
@@ -306,53 +492,66 @@ def main(argv):
     args = parse_arguments(argv)
     extra_env = b.parse_env_assignments(args.env)
     build_dir = Path(args.build_dir).resolve()
-    for needed in (build_dir / "src" / "tarnwick", build_dir / "bench" / "tarnwick-write-credentials"):
+    for needed in (build_dir / "src" / "tarnwick", build_dir / "bench" / "tarnwick-write-credentials",
+                   build_dir / "bench-tools" / "tarnwick-xprobe", build_dir / "bench-tools" / "tarnwick-floor"):
         if not needed.exists():
             sys.exit(f"bench: {needed} is missing; build first (make bench does)")
+    if not args.no_peer and not shutil.which("chromium"):
+        sys.exit("bench: chromium is missing (make bench installs it), or leave it out with --no-peer")
     b.ensure_display([__file__, *argv])
-    if not args.no_peer:
-        ensure_chromium()
-    isolated = not args.no_peer and namespace_available()
+
+    user = None
+    if args.user_runs and os.geteuid() == 0:
+        user = b.User.named(args.user)
+    elif args.user_runs:
+        b.log("bench: not root, so every run already is an unprivileged user's: no separate sandboxed runs")
 
     work = Path(tempfile.mkdtemp(prefix="tarnwick-bench-"))
-    server = b.RecordingServer()
-    program_runs, peer_runs = [], []
+    # The unprivileged user must reach its own folders inside.
+    work.chmod(0o711)
+    bench = Bench(args, work)
+    runs = {kind: [] for kind in KINDS}
+    user_runs = {"program": [], "floor": []}
+    starters = {"program": bench.program_run, "floor": bench.floor_run, "chromium": bench.chromium_run}
+    kinds = [k for k in KINDS if not (k == "floor" and args.no_floor) and not (k == "chromium" and args.no_peer)]
     try:
-        folder = b.ProgramFolder.make(build_dir, work)
-        folder.store_credentials()
         for index in range(args.warmup + args.runs):
             counted = index >= args.warmup
+            last = index == args.warmup + args.runs - 1
             name = f"run {index + 1 - args.warmup}" if counted else f"warm-up {index + 1}"
-            # Alternated, so that a slow moment of the machine hits both.
-            run = program_run(folder, server, work, extra_env, args.snipes if counted else 2, args.memory_after)
-            b.log(f"bench: {name}: tarnwick sign-in {run['start_to_sign_in_s'] * 1000:.0f} ms, "
-                  f"PSS {run['pss_kib'] / 1024:.0f} MiB")
-            if counted:
-                program_runs.append(run)
-            if not args.no_peer:
-                peer = peer_run(server, work, isolated, args.memory_after)
-                b.log(f"bench: {name}: chromium sign-in {peer['start_to_sign_in_s'] * 1000:.0f} ms, "
-                      f"PSS {peer['pss_kib'] / 1024:.0f} MiB")
+            for kind in kinds:
+                run = starters[kind](counted, idle=last and args.idle > 0)
+                b.log(f"bench: {name}: {kind} sign-in {run['start_to_sign_in_s'] * 1000:.0f} ms, window "
+                      f"{run.get('window_shown_s', 0) * 1000:.0f} ms, distinct {run['distinct_kib'] / 1024:.0f} MiB, "
+                      f"PSS {run['pss_kib'] / 1024:.0f} MiB"
+                      + (f", idle {run['idle']['cpu_percent']:.2f} % CPU" if "idle" in run else ""))
                 if counted:
-                    peer_runs.append(peer)
+                    runs[kind].append(run)
+        if user:
+            for index in range(1 + args.user_runs):
+                for kind in [k for k in ("program", "floor") if k in kinds]:
+                    run = starters[kind](False, user=user)
+                    b.log(f"bench: as {user.name} {'warm-up' if index == 0 else f'run {index}'}: {kind} sign-in "
+                          f"{run['start_to_sign_in_s'] * 1000:.0f} ms, window {run['window_shown_s'] * 1000:.0f} ms")
+                    if index > 0:
+                        user_runs[kind].append(run)
     finally:
-        server.close()
+        bench.close()
         if args.keep:
             b.log(f"bench: work folder kept: {work}")
         else:
             shutil.rmtree(work, ignore_errors=True)
 
-    summary = summarise(program_runs, peer_runs, isolated, args, extra_env)
+    summary = summarise(runs, user_runs if user else {}, args, extra_env, bench.isolated)
     print()
     print_table(summary)
-    print_tree("Tarnwick process tree, median-PSS run", median_run(program_runs, "pss_kib"))
-    if peer_runs:
-        print_tree("Chromium process tree, median-PSS run", median_run(peer_runs, "pss_kib"))
+    print_trace(summary["figures"]["program"])
+    for kind in kinds:
+        print_tree(f"{kind} process tree, median-distinct-pages run", median_run(runs[kind], "distinct_kib"))
 
     out = Path(args.json)
     out.parent.mkdir(parents=True, exist_ok=True)
-    out.write_text(json.dumps({"summary": summary, "program_runs": program_runs, "peer_runs": peer_runs},
-                              indent=1))
+    out.write_text(json.dumps({"summary": summary, "runs": runs, "user_runs": user_runs}, indent=1))
     print(f"\nwritten: {out}")
     return 0
 

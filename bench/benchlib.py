@@ -9,8 +9,11 @@ request as it arrives, and the drivers stamp the moment they spawn a process
 or send a key, so the two compare directly.
 """
 
+import argparse
+import array
 import ctypes
 import os
+import pwd
 import re
 import shlex
 import shutil
@@ -256,7 +259,7 @@ def parse_env_assignments(text):
     return items
 
 
-def program_environment(service_root, home, extra=None):
+def program_environment(service_root, home, extra=None, user=None):
     env = dict(os.environ)
     for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "SESSION_MANAGER"):
         env.pop(name, None)
@@ -268,22 +271,45 @@ def program_environment(service_root, home, extra=None):
         TARNWICK_SERVICE_ROOT=service_root,
         QT_LOGGING_RULES=env.get("QT_LOGGING_RULES", "qt.webenginecontext.info=false"),
     )
-    if os.geteuid() == 0:
+    if user:
+        # As users run it: the sandbox on, and the display's key readable.
+        env.pop("QTWEBENGINE_DISABLE_SANDBOX", None)
+        authority = user.x_authority(home)
+        if authority:
+            env["XAUTHORITY"] = authority
+        user.give(home)
+    elif os.geteuid() == 0:
         # Chromium's sandbox refuses to run as root.
         env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
     env.update(extra or {})
     return env
 
 
-def spawn(argv, env, log_path, stdin=subprocess.DEVNULL):
-    """Starts argv in a process group of its own; returns (process, perf_counter at spawn)."""
+def spawn(argv, env, log_path, stdin=subprocess.DEVNULL, user=None):
+    """Starts argv in a process group of its own, as user (a User) when given;
+    returns (process, perf_counter at spawn)."""
     log_file = open(log_path, "ab")
+    as_user = {"user": user.uid, "group": user.gid, "extra_groups": []} if user else {}
     started = time.perf_counter()
     process = subprocess.Popen(
-        argv, env=env, stdin=stdin, stdout=log_file, stderr=subprocess.STDOUT, start_new_session=True
+        argv, env=env, stdin=stdin, stdout=log_file, stderr=subprocess.STDOUT, start_new_session=True, **as_user
     )
     log_file.close()
     return process, started
+
+
+def proc_stat(pid):
+    """The fields of /proc/PID/stat after the command name, or None when the
+    process is gone: [0] is the state (field 3 of proc(5)), so field n of
+    proc(5) is [n - 3]."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+
+
+STAT_STATE, STAT_PARENT, STAT_UTIME, STAT_STIME, STAT_CUTIME, STAT_CSTIME, STAT_START = 0, 1, 11, 12, 13, 14, 19
 
 
 def children_by_parent():
@@ -291,12 +317,9 @@ def children_by_parent():
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
-        try:
-            with open(f"/proc/{entry}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        tree.setdefault(int(fields[1]), []).append(int(entry))
+        fields = proc_stat(entry)
+        if fields:
+            tree.setdefault(int(fields[STAT_PARENT]), []).append(int(entry))
     return tree
 
 
@@ -312,11 +335,8 @@ def process_tree(pid):
 
 
 def _parent(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            return int(stat.read().rsplit(")", 1)[1].split()[1])
-    except OSError:
-        return 0
+    fields = proc_stat(pid)
+    return int(fields[STAT_PARENT]) if fields else 0
 
 
 def process_kind(pid):
@@ -344,11 +364,10 @@ def process_kind(pid):
 
 def start_seconds_after(pid, reference_perf_counter):
     """When pid started, in seconds after a perf_counter() instant (10 ms steps)."""
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            ticks = int(stat.read().rsplit(")", 1)[1].split()[19])
-    except OSError:
+    fields = proc_stat(pid)
+    if not fields:
         return None
+    ticks = int(fields[STAT_START])
     started_boottime = ticks / os.sysconf("SC_CLK_TCK")
     # perf_counter is CLOCK_MONOTONIC; /proc counts from boot, suspend included.
     offset = time.clock_gettime(time.CLOCK_BOOTTIME) - time.perf_counter()
@@ -414,6 +433,143 @@ def tree_memory(pid, reference_perf_counter=0.0):
     return processes
 
 
+PAGE_KIB = os.sysconf("SC_PAGE_SIZE") // 1024
+_PRESENT = 1 << 63
+_FRAME = (1 << 55) - 1
+
+
+def _mappings(pid):
+    """(start, end, inode key, Rss, private, shared) of each mapping with
+    pages in memory, from /proc/PID/smaps; sizes in KiB."""
+    found, current = [], None
+    try:
+        with open(f"/proc/{pid}/smaps") as smaps:
+            for line in smaps:
+                head = line.split(None, 1)[0]
+                if "-" in head and not head.endswith(":"):
+                    parts = line.split()
+                    start, end = (int(x, 16) for x in head.split("-"))
+                    inode = int(parts[4]) if len(parts) > 4 else 0
+                    current = {"start": start, "end": end, "key": (parts[3], inode) if inode else None,
+                               "Rss": 0, "private": 0, "shared": 0}
+                    found.append(current)
+                elif current is not None:
+                    name = head.rstrip(":")
+                    if name == "Rss":
+                        current["Rss"] = int(line.split()[1])
+                    elif name in ("Private_Clean", "Private_Dirty"):
+                        current["private"] += int(line.split()[1])
+                    elif name in ("Shared_Clean", "Shared_Dirty"):
+                        current["shared"] += int(line.split()[1])
+    except OSError:
+        pass
+    return [m for m in found if m["Rss"]]
+
+
+def _frames(pid):
+    """The physical page frames that pid maps (needs root: without
+    CAP_SYS_ADMIN the kernel reports every frame as 0)."""
+    frames = set()
+    try:
+        fd = os.open(f"/proc/{pid}/pagemap", os.O_RDONLY)
+    except OSError:
+        return frames
+    try:
+        page = PAGE_KIB * 1024
+        for mapping in _mappings(pid):
+            first, count = mapping["start"] // page, (mapping["end"] - mapping["start"]) // page
+            try:
+                data = os.pread(fd, count * 8, first * 8)
+            except OSError:
+                continue
+            entries = array.array("Q")
+            entries.frombytes(data[: len(data) // 8 * 8])
+            frames.update(e & _FRAME for e in entries if e & _PRESENT)
+    finally:
+        os.close(fd)
+    frames.discard(0)
+    return frames
+
+
+def distinct_memory(pids):
+    """Memory that the processes map, each physical page counted once
+    however many of them map it: (KiB, method).
+
+    As root, from the page frame numbers of /proc/PID/pagemap ("pagemap").
+    Otherwise an estimate from /proc/PID/smaps ("smaps"): every process's
+    private pages, plus the shared pages of each file (or shared anonymous
+    range) once, at the most that any one process has of it."""
+    if os.geteuid() == 0:
+        frames = set()
+        for pid in pids:
+            frames |= _frames(pid)
+        return len(frames) * PAGE_KIB, "pagemap"
+    private, shared = 0, {}
+    for pid in pids:
+        per_key = {}
+        for mapping in _mappings(pid):
+            private += mapping["private"]
+            key = mapping["key"] or ("anon", mapping["start"], mapping["end"])
+            per_key[key] = per_key.get(key, 0) + mapping["shared"]
+        for key, kib in per_key.items():
+            shared[key] = max(shared.get(key, 0), kib)
+    return private + sum(shared.values()), "smaps"
+
+
+def tree_activity(pid):
+    """{thread id: (CPU seconds, context switches)} so far, for every thread
+    of pid and its descendants."""
+    threads = {}
+    for member in process_tree(pid):
+        try:
+            ids = os.listdir(f"/proc/{member}/task")
+        except OSError:
+            continue
+        for thread in ids:
+            try:
+                with open(f"/proc/{member}/task/{thread}/schedstat") as schedstat:
+                    cpu = int(schedstat.read().split()[0]) / 1e9
+                switches = 0
+                with open(f"/proc/{member}/task/{thread}/status") as status:
+                    for line in status:
+                        if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                            switches += int(line.split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            threads[int(thread)] = (cpu, switches)
+    return threads
+
+
+def _activity_between(before, after):
+    """CPU seconds and switches from one tree_activity() to a later one;
+    a thread that ended in between loses its share, a new one counts whole."""
+    cpu = switches = 0
+    for thread, (later_cpu, later_switches) in after.items():
+        earlier_cpu, earlier_switches = before.get(thread, (0.0, 0))
+        cpu += later_cpu - earlier_cpu
+        switches += later_switches - earlier_switches
+    return cpu, switches
+
+
+def idle_cost(pid, seconds, slice_seconds=5.0):
+    """CPU % (of one core) and context switches per second of the tree,
+    over the whole time and over each slice of it."""
+    slices = []
+    first = last = tree_activity(pid)
+    began = last_time = time.perf_counter()
+    total_cpu = total_switches = 0
+    while time.perf_counter() - began < seconds - 1e-3:
+        time.sleep(max(0.0, min(slice_seconds, began + seconds - time.perf_counter())))
+        current, now = tree_activity(pid), time.perf_counter()
+        cpu, switches = _activity_between(last, current)
+        slices.append({"cpu_percent": 100 * cpu / (now - last_time), "switches_per_s": switches / (now - last_time)})
+        total_cpu, total_switches = total_cpu + cpu, total_switches + switches
+        last, last_time = current, now
+    total = last_time - began
+    return {"seconds": total, "cpu_percent": 100 * total_cpu / total, "switches_per_s": total_switches / total,
+            "threads": len(first), "slices": slices}
+
+
 def stop(process, grace=5.0):
     """Ends the process, its group and every descendant left behind."""
     if process.poll() is None:
@@ -439,11 +595,8 @@ def stop(process, grace=5.0):
 
 
 def _alive(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
+    fields = proc_stat(pid)
+    return bool(fields) and fields[STAT_STATE] != "Z"
 
 
 # ----------------------------------------------------------------- X display
@@ -571,3 +724,158 @@ def press_close_box(window):
         xlib.XFlush(display)
     finally:
         xlib.XCloseDisplay(display)
+
+
+# ------------------------------------------------------------- the X probe
+
+
+def bench_tool(build_dir, name):
+    """A program of bench/tools, built by make bench into BUILD/bench-tools."""
+    path = Path(build_dir) / "bench-tools" / name
+    if not path.exists():
+        raise RuntimeError(f"{path} is missing: make bench builds it")
+    return path
+
+
+class KeySender:
+    """One tarnwick-xprobe that stays open and presses keys through XTEST."""
+
+    def __init__(self, build_dir):
+        self._process = subprocess.Popen([str(bench_tool(build_dir, "tarnwick-xprobe")), "keys"],
+                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+
+    def press(self, chord):
+        """Presses the keys (X key names joined by "+") and releases them;
+        returns perf_counter() of the moment the presses had been flushed."""
+        self._process.stdin.write(chord + "\n")
+        self._process.stdin.flush()
+        answer = self._process.stdout.readline().split()
+        if len(answer) != 2 or answer[0] != "sent":
+            raise RuntimeError(f"tarnwick-xprobe keys: {' '.join(answer) or 'no answer'}")
+        return float(answer[1])
+
+    def close(self):
+        self._process.stdin.close()
+        try:
+            self._process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self._process.kill()
+            self._process.wait()
+
+
+class WindowWatcher:
+    """One tarnwick-xprobe that reports every top-level window's mapping,
+    first expose and first drawings, for the whole run."""
+
+    def __init__(self, build_dir):
+        self._process = subprocess.Popen([str(bench_tool(build_dir, "tarnwick-xprobe")), "watch"],
+                                         stdout=subprocess.PIPE, text=True, bufsize=1)
+        self._events = []
+        self._changed = threading.Condition()
+        if not self._process.stdout.readline().startswith("ready"):
+            raise RuntimeError("tarnwick-xprobe watch did not start")
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self._process.stdout:
+            parts = line.split()
+            if not parts:
+                continue
+            with self._changed:
+                self._events.append((parts[0], int(parts[1]), [float(p) for p in parts[2:]]))
+                self._changed.notify_all()
+
+    def window_shown(self, pid, after, min_width=400, timeout=30.0):
+        """For the first window of process pid at least min_width wide that
+        is mapped after the perf_counter() instant `after`: the instants of
+        its mapping, first expose and first drawing, or None for what did
+        not happen within the timeout."""
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while True:
+                shown, window = {"map": None, "expose": None, "damage": None}, None
+                for kind, wid, values in self._events:
+                    if kind == "map" and window is None and int(values[0]) == pid and values[1] >= min_width \
+                            and values[-1] >= after:
+                        window, shown["map"] = wid, values[-1]
+                    elif window == wid and kind in ("expose", "damage") and shown[kind] is None:
+                        shown[kind] = values[-1]
+                left = deadline - time.monotonic()
+                if (window is not None and shown["damage"] is not None) or left <= 0:
+                    break
+                self._changed.wait(left)
+        return shown
+
+    def close(self):
+        self._process.terminate()
+        self._process.wait()
+
+
+# -------------------------------------------------------------- other users
+
+
+@dataclass
+class User:
+    """An unprivileged account to run the program as, the way users do."""
+
+    name: str
+    uid: int
+    gid: int
+
+    @classmethod
+    def named(cls, name):
+        entry = pwd.getpwnam(name)
+        return cls(name, entry.pw_uid, entry.pw_gid)
+
+    def give(self, *paths):
+        """Makes the folders (and everything in them) this user's."""
+        for path in paths:
+            for root, folders, files in os.walk(path):
+                os.chown(root, self.uid, self.gid)
+                for name in folders + files:
+                    os.chown(os.path.join(root, name), self.uid, self.gid, follow_symlinks=False)
+
+    def x_authority(self, home):
+        """A copy of the display's authority file this user may read, or None
+        when the display needs none."""
+        source = os.environ.get("XAUTHORITY")
+        if not source or not Path(source).exists():
+            return None
+        copy = Path(home) / ".Xauthority"
+        shutil.copyfile(source, copy)
+        os.chown(copy, self.uid, self.gid)
+        copy.chmod(0o600)
+        return str(copy)
+
+
+# ---------------------------------------------------------- shared options
+
+
+def argument_parser(description, default_env_help="extra environment for the program: NAME=VALUE ..."):
+    """The options that bench.py and soak.py share."""
+    here = Path(__file__).resolve().parent
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build-dir", default=str(here.parent / "build"))
+    parser.add_argument("--env", default="", help=default_env_help)
+    parser.add_argument("--keep", action="store_true", help="keep the work folder (logs, profiles)")
+    return parser
+
+
+def figure(values, scale=1.0):
+    """Median, min, max, 90th percentile and count of the values, scaled."""
+    values = sorted(v * scale for v in values if v is not None)
+    if not values:
+        return {"median": None, "min": None, "max": None, "p90": None, "samples": 0}
+    # Nearest rank: the smallest value that at least 90 % of them do not exceed.
+    p90 = values[max(0, -(-9 * len(values) // 10) - 1)]
+    return {"median": statistics.median(values), "min": values[0], "max": values[-1], "p90": p90,
+            "samples": len(values)}
+
+
+def cell(fig, digits=0):
+    """A figure as "median (min–max)", or "–"."""
+    if not fig or fig.get("median") is None:
+        return "–"
+    if fig["samples"] == 1:
+        return f"{fig['median']:.{digits}f}"
+    return f"{fig['median']:.{digits}f} ({fig['min']:.{digits}f}–{fig['max']:.{digits}f})"
