@@ -15,7 +15,7 @@ BENCH_ARGS ?=
 SOAK_ENV ?=
 SOAK_ARGS ?=
 
-.PHONY: all run test bench soak deps configure build sanitize install uninstall clean
+.PHONY: all run test bench soak deps bench-deps bench-tools configure build sanitize install uninstall clean
 
 all: build
 
@@ -47,7 +47,16 @@ install: build
 uninstall:
 	@scripts/uninstall
 
-bench: build
+# The bench's own programs (key sender and window watcher, the engine's
+# floor) build into a folder of their own, outside the program's build.
+bench-deps:
+	@scripts/install-bench-deps
+
+bench-tools: bench-deps
+	@cmake -S bench/tools -B $(BUILD_DIR)/bench-tools -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@cmake --build $(BUILD_DIR)/bench-tools --parallel $(JOBS)
+
+bench: build bench-tools
 	@python3 bench/bench.py --build-dir $(BUILD_DIR) --runs $(BENCH_RUNS) --env "$$BENCH_ENV" $(BENCH_ARGS)
 
 soak: build

@@ -379,7 +379,7 @@ def summarise(runs, user_runs, args, extra_env, isolated):
             "peer_version": chromium_version() if "chromium" in figures else None,
             "machine": machine(),
             "load_average_at_end": os.getloadavg(),
-            "when": time.strftime("%Y-%m-%d %H:%M %Z"),
+            "when": time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()),
         },
     }
 
@@ -405,8 +405,10 @@ def print_table(summary):
         return "–" if value is None else f"{value:.2f}"
 
     def met(*keys):
-        found = [targets[k] for k in targets if any(k.startswith(key) for key in keys)]
-        return "" if not found else ("yes" if all(found) else "NO")
+        found = [(k, targets[k]) for k in targets if any(k.startswith(key) for key in keys)]
+        if len(found) > 1:
+            return ", ".join(f"{k.split('/')[1].split()[0]} {'yes' if ok else 'NO'}" for k, ok in found)
+        return "" if not found else ("yes" if found[0][1] else "NO")
 
     rows = [
         ("start → sign-in POST received, ms", "start_ms", 0, "≤ 1.05 × floor, ≤ 0.4 × Chromium",
@@ -417,7 +419,8 @@ def print_table(summary):
          0, "≤ 1.05 × floor, ≤ 0.5 × Chromium", met("distinct_mib/")),
         ("PSS of the process tree (moves with the machine's load), MiB", "pss_mib", 0, "", ""),
         ("processes in the tree", "processes", 0, "", ""),
-        ("idle CPU, % of one core (30 s; min–max of 5 s slices)", "idle_cpu_percent", 2,
+        (f"idle CPU, % of one core ({summary['config']['idle_s']:.0f} s; min–max of 5 s slices)",
+         "idle_cpu_percent", 2,
          f"≤ {TARGET_IDLE_CPU_PERCENT} %", met("idle CPU")),
         ("idle context switches per second", "idle_switches_per_s", 1, "", ""),
     ]

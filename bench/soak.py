@@ -20,7 +20,6 @@ Run:  make soak  [SOAK_ENV='NAME=VALUE ...'] [SOAK_ARGS='--navigations 100']
 Exits non-zero when a check fails. Takes about 10 minutes.
 """
 
-import argparse
 import shutil
 import sys
 import tempfile
@@ -45,16 +44,12 @@ WAIT = 20.0  # seconds for anything the program should do at once
 
 
 def parse_arguments(argv):
-    here = Path(__file__).resolve().parent
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build-dir", default=str(here.parent / "build"))
+    parser = b.argument_parser(__doc__)
     parser.add_argument("--navigations", type=int, default=500)
     parser.add_argument("--snipe-every", type=int, default=5, help="navigations per snipe (default 5)")
     parser.add_argument("--switch-every", type=int, default=10, help="navigations per tab switch (default 10)")
     parser.add_argument("--dialogs", type=int, default=20, help="openings of each dialog (default 20)")
     parser.add_argument("--baseline-after", type=int, default=50, help="navigations before the RSS baseline")
-    parser.add_argument("--env", default="", help="extra environment for the program: NAME=VALUE ...")
-    parser.add_argument("--keep", action="store_true", help="keep the work folder (log, settings)")
     return parser.parse_args(argv)
 
 
@@ -185,7 +180,7 @@ def drive(args, server, folder, process, spawned, settings_before):
     dialogs_per_navigation = max(1, args.navigations // max(1, 2 * args.dialogs))
     opened = {"Save Password": 0, "Set Homepage": 0}
     switches = 0
-    rss = {}
+    rss, distinct, pss = {}, {}, {}
     baseline_tree = []
     started = time.monotonic()
     for number in range(1, args.navigations + 1):
@@ -212,10 +207,15 @@ def drive(args, server, folder, process, spawned, settings_before):
         session.alive()
         if number == args.baseline_after or number % 50 == 0 or number == args.navigations:
             rss[number] = b.rss_kib(process.pid)
+            members = b.tree_memory(process.pid)
+            distinct[number] = b.distinct_memory([p.pid for p in members])[0]
+            pss[number] = [(p.kind.replace("QtWebEngineProc ", ""), p.pss_kib) for p in members]
             if number == args.baseline_after:
-                baseline_tree = b.tree_memory(process.pid)
+                baseline_tree = members
             b.log(f"soak: {number} navigations, {len(session.expected_posts) - 1} snipes, "
                   f"{switches} tab switches, dialogs {opened}, main RSS {rss[number] / 1024:.1f} MiB, "
+                  f"tree distinct {distinct[number] / 1024:.1f} MiB, PSS {sum(k for _, k in pss[number]) / 1024:.1f} MiB "
+                  f"({', '.join(f'{name} {k / 1024:.0f}' for name, k in pss[number])}), "
                   f"{time.monotonic() - started:.0f} s")
     # Any dialogs the schedule left over (short runs).
     for title, downs, button in (("Save Password", 2, SAVE_PASSWORD_CANCEL), ("Set Homepage", 1, SET_HOMEPAGE_BUTTON)):
