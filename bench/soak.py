@@ -13,11 +13,14 @@ Then File > Exit. Checks: the program never ends early and exits with 0;
 every expected POST (the sign-in, each snipe with its address) arrived
 exactly once and no other; every navigation's page was requested exactly
 once; the settings files are unchanged; the main process's RSS at the end
-is within 15 % of its RSS after the first 50 navigations.
+is within 15 % of its RSS after the first 50 navigations; the distinct
+physical pages of the whole process tree (each page once, however many of
+its processes map it: a leak in a renderer shows too) at the end are at
+most 8 % above their figure after 200 navigations.
 
 Run:  make soak  [SOAK_ENV='NAME=VALUE ...'] [SOAK_ARGS='--navigations 100']
  or:  python3 bench/soak.py --build-dir build
-Exits non-zero when a check fails. Takes about 10 minutes.
+Exits non-zero when a check fails. Takes about 3 minutes.
 """
 
 import shutil
@@ -40,6 +43,11 @@ SAVE_PASSWORD_CANCEL = (236, 180)
 SET_HOMEPAGE_BUTTON = (160, 172)
 
 RSS_TOLERANCE = 0.15
+# The tree's distinct pages stay within a few per cent from 200 pages on
+# (caches have filled by then): 1500 pages here moved them by -2 to +4 %. A
+# leak of 60 KiB a page anywhere in the tree breaks this bound by page 500.
+TREE_SETTLED_AFTER = 200
+TREE_TOLERANCE = 0.08
 WAIT = 20.0  # seconds for anything the program should do at once
 
 
@@ -205,7 +213,7 @@ def drive(args, server, folder, process, spawned, settings_before):
                     session.dialog(1, title, SET_HOMEPAGE_BUTTON, by_close_box)
                 opened[title] += 1
         session.alive()
-        if number == args.baseline_after or number % 50 == 0 or number == args.navigations:
+        if number in (args.baseline_after, TREE_SETTLED_AFTER, args.navigations) or number % 50 == 0:
             rss[number] = b.rss_kib(process.pid)
             members = b.tree_memory(process.pid)
             distinct[number] = b.distinct_memory([p.pid for p in members])[0]
@@ -226,13 +234,15 @@ def drive(args, server, folder, process, spawned, settings_before):
     session.alive()
     end_rss = b.rss_kib(process.pid)
     trees = (baseline_tree, b.tree_memory(process.pid))
+    distinct["end"] = b.distinct_memory([p.pid for p in trees[1]])[0]
     time.sleep(0.5)  # lets the last answers arrive before counting
     exit_status = session.exit_by_menu()
-    return report(args, session, server, folder, settings_before, rss, end_rss, trees, switches, opened,
+    return report(args, session, server, folder, settings_before, rss, end_rss, trees, distinct, switches, opened,
                   exit_status)
 
 
-def report(args, session, server, folder, settings_before, rss, end_rss, trees, switches, opened, exit_status):
+def report(args, session, server, folder, settings_before, rss, end_rss, trees, distinct, switches, opened,
+           exit_status):
     requests = server.recorder.all()
     problems = []
 
@@ -267,6 +277,13 @@ def report(args, session, server, folder, settings_before, rss, end_rss, trees, 
         problems.append(f"main RSS {end_rss / 1024:.1f} MiB at the end against "
                         f"{(baseline or 0) / 1024:.1f} MiB after {args.baseline_after} navigations")
 
+    settled_at = min(TREE_SETTLED_AFTER, args.navigations)
+    settled = distinct.get(settled_at)
+    tree_growth = (distinct["end"] - settled) / settled if settled else None
+    if tree_growth is None or tree_growth > TREE_TOLERANCE:
+        problems.append(f"process tree's distinct pages {distinct['end'] / 1024:.1f} MiB at the end against "
+                        f"{(settled or 0) / 1024:.1f} MiB after {settled_at} navigations")
+
     print()
     print(f"navigations typed        {len(session.navigated_paths)}")
     print(f"snipes                   {len(session.expected_posts) - 1}")
@@ -278,6 +295,11 @@ def report(args, session, server, folder, settings_before, rss, end_rss, trees, 
           f"at the end {end_rss / 1024:.1f} ({growth * 100 if growth is not None else float('nan'):+.1f} %, "
           f"limit +-{RSS_TOLERANCE * 100:.0f} %)")
     print("main RSS along the run   " + ", ".join(f"{n}: {k / 1024:.0f}" for n, k in sorted(rss.items())))
+    print(f"tree distinct pages, MiB after {settled_at} navigations {(settled or 0) / 1024:.1f}, at the end "
+          f"{distinct['end'] / 1024:.1f} ({tree_growth * 100 if tree_growth is not None else float('nan'):+.1f} %, "
+          f"limit +{TREE_TOLERANCE * 100:.0f} %)")
+    print("tree distinct pages along the run, MiB   "
+          + ", ".join(f"{n}: {k / 1024:.1f}" for n, k in distinct.items() if n != "end"))
     for when, tree in zip((f"after {args.baseline_after} navigations", "at the end"), trees):
         members = ", ".join(f"{p.kind.replace('QtWebEngineProc ', '')} {p.pid} {p.pss_kib / 1024:.0f}" for p in tree)
         print(f"tree PSS {when}: {sum(p.pss_kib for p in tree) / 1024:.1f} MiB ({members})")
