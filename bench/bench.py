@@ -445,6 +445,12 @@ def print_table(summary):
                           "–" if value is None else f"{value:.2f}", "–", "", ""])
     for line in lines:
         print("| " + " | ".join(line) + " |")
+    if as_user.get("program"):
+        print()
+        print(f"as {user} with the sandbox on ÷ as root without it: " + ", ".join(
+            f"{kind} start {as_user[kind]['start_ms']['median'] / figures[kind]['start_ms']['median']:.2f}, "
+            f"window {as_user[kind]['window_ms']['median'] / figures[kind]['window_ms']['median']:.2f}"
+            for kind in ("program", "floor") if kind in as_user and kind in figures))
 
     config = summary["config"]
     print()
