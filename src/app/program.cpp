@@ -58,6 +58,7 @@ int runProgram(QApplication &app, const ProgramHooks &hooks)
     const QString programFolder = QCoreApplication::applicationDirPath();
     if (const Status removed = removeStaleTemporaries(programFolder, QDateTime::currentDateTime()); !removed)
         warnOnStderr(removed.failure().message());
+    startupMark("settings and leftovers checked");
 
     // A logout, Ctrl+C or kill ends the program as File > Exit does, and the
     // profile is written on the way out as always. A dialog that Exit leaves
