@@ -530,9 +530,9 @@ def main(argv):
             name = f"run {index + 1 - args.warmup}" if counted else f"warm-up {index + 1}"
             for kind in kinds:
                 run = starters[kind](counted, idle=last and args.idle > 0)
-                b.log(f"bench: {name}: {kind} sign-in {run['start_to_sign_in_s'] * 1000:.0f} ms, window "
-                      f"{run.get('window_shown_s', 0) * 1000:.0f} ms, distinct {run['distinct_kib'] / 1024:.0f} MiB, "
-                      f"PSS {run['pss_kib'] / 1024:.0f} MiB"
+                window = f"window {run['window_shown_s'] * 1000:.0f} ms, " if "window_shown_s" in run else ""
+                b.log(f"bench: {name}: {kind} sign-in {run['start_to_sign_in_s'] * 1000:.0f} ms, {window}"
+                      f"distinct {run['distinct_kib'] / 1024:.0f} MiB, PSS {run['pss_kib'] / 1024:.0f} MiB"
                       + (f", idle {run['idle']['cpu_percent']:.2f} % CPU" if "idle" in run else ""))
                 if counted:
                     runs[kind].append(run)

@@ -558,8 +558,9 @@ def idle_cost(pid, seconds, slice_seconds=5.0):
     first = last = tree_activity(pid)
     began = last_time = time.perf_counter()
     total_cpu = total_switches = 0
-    while time.perf_counter() - began < seconds - 1e-3:
-        time.sleep(max(0.0, min(slice_seconds, began + seconds - time.perf_counter())))
+    count = max(1, round(seconds / slice_seconds))
+    for index in range(1, count + 1):
+        time.sleep(max(0.0, began + index * seconds / count - time.perf_counter()))
         current, now = tree_activity(pid), time.perf_counter()
         cpu, switches = _activity_between(last, current)
         slices.append({"cpu_percent": 100 * cpu / (now - last_time), "switches_per_s": switches / (now - last_time)})
