@@ -357,9 +357,20 @@ def process_kind(pid):
     label = kind.group(1)
     if sub:
         label += " " + sub.group(1).split(".")[-1]
-    if label == "zygote" and process_kind(_parent(pid)).endswith("zygote"):
+    # A zygote's forks keep its command line: those that fork no further are
+    # the renderers (with the sandbox on, a zygote inside the namespaces
+    # stands between).
+    if label == "zygote" and "--type=zygote" in _command_line(_parent(pid)) and not children_by_parent().get(pid):
         label = "renderer (zygote child)"
     return f"{name} {label}"
+
+
+def _command_line(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            return cmdline.read().replace(b"\0", b" ").decode(errors="replace")
+    except OSError:
+        return ""
 
 
 def start_seconds_after(pid, reference_perf_counter):
