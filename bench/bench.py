@@ -87,7 +87,8 @@ def parse_arguments(argv):
     parser.add_argument("--memory-after", type=float, default=5.0, help="seconds after the spawn (default 5)")
     parser.add_argument("--idle", type=float, default=30.0, help="seconds of idle measurement, 0: none (default 30)")
     parser.add_argument("--user", default="nobody", help="the unprivileged user of the sandboxed runs")
-    parser.add_argument("--user-runs", type=int, default=3, help="runs as that user, 0: none (default 3)")
+    parser.add_argument("--user-runs", type=int, default=3,
+                        help="runs as that user, in the last rounds, 0: none (default 3)")
     parser.add_argument("--label", default="", help="a name for this run in the JSON")
     parser.add_argument("--no-peer", action="store_true", help="leave out Chromium")
     parser.add_argument("--no-floor", action="store_true", help="leave out the floor")
@@ -349,6 +350,13 @@ def summarise(runs, user_runs, args, extra_env, isolated):
         for against in ("floor", "chromium"):
             if against in figures and figures[against][name]["median"] and program[name]["median"] is not None:
                 ratios.setdefault(f"{name}/{against}", program[name]["median"] / figures[against][name]["median"])
+    sandbox = {}
+    for kind, kind_runs in user_runs.items():
+        same_rounds = runs.get(kind, [])[-len(kind_runs):] if kind_runs else []
+        if same_rounds:
+            sandbox[kind] = {
+                name: b.figure([r[key] for r in kind_runs])["median"] / b.figure([r[key] for r in same_rounds])["median"]
+                for name, key in (("start", "start_to_sign_in_s"), ("window", "window_shown_s"))}
     if "floor" in as_user and "program" in as_user:
         for name in ("start_ms", "window_ms", "distinct_mib"):
             ratios[f"user {name}/floor"] = as_user["program"][name]["median"] / as_user["floor"][name]["median"]
@@ -362,6 +370,7 @@ def summarise(runs, user_runs, args, extra_env, isolated):
     return {
         "figures": figures,
         "as_user": as_user,
+        "sandbox_on_over_root_same_rounds": sandbox,
         "ratios": ratios,
         "targets": targets,
         "config": {
@@ -445,13 +454,11 @@ def print_table(summary):
                           "–" if value is None else f"{value:.2f}", "–", "", ""])
     for line in lines:
         print("| " + " | ".join(line) + " |")
-    if as_user.get("program"):
+    if summary["sandbox_on_over_root_same_rounds"]:
         print()
-        print(f"as {user} with the sandbox on ÷ as root without it: " + ", ".join(
-            f"{kind} start {as_user[kind]['start_ms']['median'] / figures[kind]['start_ms']['median']:.2f}, "
-            f"window {as_user[kind]['window_ms']['median'] / figures[kind]['window_ms']['median']:.2f}"
-            for kind in ("program", "floor") if kind in as_user and kind in figures))
-
+        print(f"as {user} with the sandbox on ÷ as root without it, in the same rounds: " + ", ".join(
+            f"{kind} start {ratio['start']:.2f}, window {ratio['window']:.2f}"
+            for kind, ratio in summary["sandbox_on_over_root_same_rounds"].items()))
     config = summary["config"]
     print()
     print(f"{config['when']}; {config['machine']['cpus']} cores, GPU render nodes: "
@@ -524,9 +531,10 @@ def main(argv):
     starters = {"program": bench.program_run, "floor": bench.floor_run, "chromium": bench.chromium_run}
     kinds = [k for k in KINDS if not (k == "floor" and args.no_floor) and not (k == "chromium" and args.no_peer)]
     try:
-        for index in range(args.warmup + args.runs):
+        rounds = args.warmup + args.runs
+        for index in range(rounds):
             counted = index >= args.warmup
-            last = index == args.warmup + args.runs - 1
+            last = index == rounds - 1
             name = f"run {index + 1 - args.warmup}" if counted else f"warm-up {index + 1}"
             for kind in kinds:
                 run = starters[kind](counted, idle=last and args.idle > 0)
@@ -536,13 +544,14 @@ def main(argv):
                       + (f", idle {run['idle']['cpu_percent']:.2f} % CPU" if "idle" in run else ""))
                 if counted:
                     runs[kind].append(run)
-        if user:
-            for index in range(1 + args.user_runs):
+            # The sandboxed runs share the last rounds (and the first warm-up)
+            # with the root runs, so that the machine's moods hit both alike.
+            if user and (index == 0 or index >= rounds - args.user_runs):
                 for kind in [k for k in ("program", "floor") if k in kinds]:
                     run = starters[kind](False, user=user)
-                    b.log(f"bench: as {user.name} {'warm-up' if index == 0 else f'run {index}'}: {kind} sign-in "
-                          f"{run['start_to_sign_in_s'] * 1000:.0f} ms, window {run['window_shown_s'] * 1000:.0f} ms")
-                    if index > 0:
+                    b.log(f"bench: {name}: {kind} as {user.name} sign-in {run['start_to_sign_in_s'] * 1000:.0f} ms, "
+                          f"window {run['window_shown_s'] * 1000:.0f} ms")
+                    if counted:
                         user_runs[kind].append(run)
     finally:
         bench.close()
