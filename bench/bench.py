@@ -416,7 +416,8 @@ def print_table(summary):
     def met(*keys):
         found = [(k, targets[k]) for k in targets if any(k.startswith(key) for key in keys)]
         if len(found) > 1:
-            return ", ".join(f"{k.split('/')[1].split()[0]} {'yes' if ok else 'NO'}" for k, ok in found)
+            return ", ".join(f"{k.split('/')[1].split()[0].replace('chromium', 'Chromium')} {'yes' if ok else 'NO'}"
+                             for k, ok in found)
         return "" if not found else ("yes" if found[0][1] else "NO")
 
     rows = [
