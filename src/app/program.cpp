@@ -74,8 +74,9 @@ int runProgram(QApplication &app, const ProgramHooks &hooks)
     // Declared in this order so that they go in reverse: the windows and
     // their pages first, the browser profile after them.
     BrowserProfile profile(BrowserProfile::defaultStorageRoot(), warnOnStderr);
-    profile.protectService(values.serviceRoot);
     startupMark("browser profile made");
+    profile.protectService(values.serviceRoot);
+    startupMark("service's cookies protected");
     Form1 passwordForm(programFolder, values);
     setHomepageForm homepageForm(programFolder);
     startupMark("dialogs made");
