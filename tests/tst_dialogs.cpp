@@ -5,7 +5,7 @@
 #include "dialogs/sethomepageform.h"
 #include "settings/credentials.h"
 #include "settings/textfilestore.h"
-#include "shell/failuremessage.h"
+#include "ui/failuremessage.h"
 #include "support/failurebox.h"
 #include "support/fileaccess.h"
 #include "support/files.h"
@@ -409,7 +409,7 @@ void DialogsTest::labelsShareOneFontSize()
     QFETCH(QString, dialog);
     QFETCH(QStringList, labels);
 
-    DialogInstance *instance = dialog == QLatin1String("Form1") ? static_cast<DialogInstance *>(m_form1.get())
+    LazyWindow *instance = dialog == QLatin1String("Form1") ? static_cast<LazyWindow *>(m_form1.get())
                                                                 : m_homepage.get();
     instance->show();
     QWidget *window = instance->window();

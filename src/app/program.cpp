@@ -5,7 +5,7 @@
 #include "dialogs/sethomepageform.h"
 #include "shell/browserprofile.h"
 #include "shell/frmweb.h"
-#include "shell/imagelist.h"
+#include "ui/imagelist.h"
 #include "settings/textfilestore.h"
 #include "shell/startuptrace.h"
 #include "shell/webenginepane.h"

@@ -1,10 +1,10 @@
 #include "dialogs/form1.h"
 
 #include "settings/textfilestore.h"
-#include "shell/failuremessage.h"
-#include "shell/imagelist.h"
-#include "shell/labels.h"
-#include "shell/twips.h"
+#include "ui/failuremessage.h"
+#include "ui/imagelist.h"
+#include "ui/labels.h"
+#include "ui/twips.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -37,7 +37,7 @@ private:
 };
 
 Form1::Form1(const QString &programFolder, const FixedValues &values, QObject *parent)
-    : DialogInstance(parent), m_programFolder(programFolder), m_values(values), m_cipher(values.foldInitialByte)
+    : LazyWindow(parent), m_programFolder(programFolder), m_values(values), m_cipher(values.foldInitialByte)
 {
 }
 

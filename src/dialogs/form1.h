@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/dialoginstance.h"
+#include "dialogs/lazywindow.h"
 #include "settings/credentials.h"
 #include "settings/fixedvalues.h"
 
@@ -9,7 +9,7 @@ class QPushButton;
 
 // The Save Password dialog. Its instance also lends its cipher to the sign-in
 // at start, without the window ever being shown.
-class Form1 : public DialogInstance
+class Form1 : public LazyWindow
 {
     Q_OBJECT
 

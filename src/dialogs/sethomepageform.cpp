@@ -2,17 +2,17 @@
 
 #include "settings/codepage.h"
 #include "settings/textfilestore.h"
-#include "shell/failuremessage.h"
-#include "shell/imagelist.h"
-#include "shell/labels.h"
-#include "shell/twips.h"
+#include "ui/failuremessage.h"
+#include "ui/imagelist.h"
+#include "ui/labels.h"
+#include "ui/twips.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 setHomepageForm::setHomepageForm(const QString &programFolder, QObject *parent)
-    : DialogInstance(parent), m_programFolder(programFolder)
+    : LazyWindow(parent), m_programFolder(programFolder)
 {
 }
 

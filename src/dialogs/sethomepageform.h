@@ -1,12 +1,12 @@
 #pragma once
 
-#include "dialogs/dialoginstance.h"
+#include "dialogs/lazywindow.h"
 
 class QLineEdit;
 class QPushButton;
 
 // The Set Homepage dialog: the auction pane's start page for the next start.
-class setHomepageForm : public DialogInstance
+class setHomepageForm : public LazyWindow
 {
     Q_OBJECT
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/credentials.h"
-#include "settings/result.h"
+#include "core/result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/result.h"
+#include "core/result.h"
 
 #include <QString>
 

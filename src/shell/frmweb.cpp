@@ -7,15 +7,15 @@
 #include "settings/textfilestore.h"
 #include "shell/addressbox.h"
 #include "shell/browserhabits.h"
-#include "shell/failuremessage.h"
-#include "shell/imagelist.h"
+#include "ui/failuremessage.h"
+#include "ui/imagelist.h"
 #include "shell/keyboardstate.h"
-#include "shell/labels.h"
+#include "ui/labels.h"
 #include "shell/layout.h"
 #include "shell/startuptrace.h"
 #include "shell/statuspanels.h"
 #include "shell/tabstrip.h"
-#include "shell/twips.h"
+#include "ui/twips.h"
 
 #include <QApplication>
 #include <QDesktopServices>

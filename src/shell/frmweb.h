@@ -1,9 +1,9 @@
 #pragma once
 
 #include "settings/fixedvalues.h"
-#include "settings/result.h"
+#include "core/result.h"
 #include "shell/browserpane.h"
-#include "shell/commands.h"
+#include "shell/toolbars.h"
 
 #include <QMainWindow>
 

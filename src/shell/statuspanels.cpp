@@ -1,7 +1,7 @@
 #include "shell/statuspanels.h"
 
-#include "shell/imagelist.h"
-#include "shell/twips.h"
+#include "ui/imagelist.h"
+#include "ui/twips.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "support/failurebox.h"
 
-#include "shell/failuremessage.h"
+#include "ui/failuremessage.h"
 
 #include <QMessageBox>
 

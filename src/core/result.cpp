@@ -1,4 +1,4 @@
-#include "settings/result.h"
+#include "core/result.h"
 
 #include <cstring>
 

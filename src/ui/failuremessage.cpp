@@ -1,4 +1,4 @@
-#include "shell/failuremessage.h"
+#include "ui/failuremessage.h"
 
 #include <QMessageBox>
 

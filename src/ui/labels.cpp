@@ -1,4 +1,4 @@
-#include "shell/labels.h"
+#include "ui/labels.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "shell/imagelist.h"
+#include "ui/imagelist.h"
 
 #include <QApplication>
 #include <QStyle>

@@ -5,17 +5,17 @@
 
 class QWidget;
 
-// A dialog with one instance for the whole run. Its window is built, and
+// A dialog with one instance for the whole run, its window made lazily: built, and
 // loaded, each time it is shown, and destroyed when it closes; showing it
 // while it is open only brings it forward, keeping what the user typed. The
 // window is modeless and has no owner.
-class DialogInstance : public QObject
+class LazyWindow : public QObject
 {
     Q_OBJECT
 
 public:
     using QObject::QObject;
-    ~DialogInstance() override;
+    ~LazyWindow() override;
 
     void show();
     void close();

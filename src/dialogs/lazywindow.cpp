@@ -1,13 +1,13 @@
-#include "dialogs/dialoginstance.h"
+#include "dialogs/lazywindow.h"
 
 #include <QWidget>
 
-DialogInstance::~DialogInstance()
+LazyWindow::~LazyWindow()
 {
     delete m_window.data();
 }
 
-void DialogInstance::show()
+void LazyWindow::show()
 {
     if (!m_window) {
         m_window = buildWindow();
@@ -22,7 +22,7 @@ void DialogInstance::show()
     m_window->activateWindow();
 }
 
-void DialogInstance::close()
+void LazyWindow::close()
 {
     if (m_window)
         m_window->close();

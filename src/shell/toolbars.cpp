@@ -1,4 +1,4 @@
-#include "shell/commands.h"
+#include "shell/toolbars.h"
 
 namespace {
 
