@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 #include <utility>
@@ -31,10 +32,24 @@ public:
     bool ok() const { return m_state.index() == 0; }
     explicit operator bool() const { return ok(); }
 
-    const T &value() const & { return std::get<0>(m_state); }
-    T &&value() && { return std::get<0>(std::move(m_state)); }
+    // Reading the value of a failure, or the failure of a success, is a
+    // programming error.
+    const T &value() const &
+    {
+        Q_ASSERT(ok());
+        return std::get<0>(m_state);
+    }
+    T &&value() &&
+    {
+        Q_ASSERT(ok());
+        return std::get<0>(std::move(m_state));
+    }
     T valueOr(T fallback) const { return ok() ? value() : std::move(fallback); }
-    const Failure &failure() const { return std::get<1>(m_state); }
+    const Failure &failure() const
+    {
+        Q_ASSERT(!ok());
+        return std::get<1>(m_state);
+    }
 
 private:
     std::variant<T, Failure> m_state;
@@ -49,7 +64,11 @@ public:
 
     bool ok() const { return !m_failure.has_value(); }
     explicit operator bool() const { return ok(); }
-    const Failure &failure() const { return *m_failure; }
+    const Failure &failure() const
+    {
+        Q_ASSERT(!ok());
+        return *m_failure;
+    }
 
 private:
     std::optional<Failure> m_failure;

@@ -1,25 +1,17 @@
 #include "shell/frmweb.h"
 
-#include "dialogs/form1.h"
-#include "dialogs/sethomepageform.h"
-#include "service/formpost.h"
-#include "settings/credentials.h"
-#include "settings/textfilestore.h"
 #include "shell/addressbox.h"
 #include "shell/browserhabits.h"
-#include "ui/failuremessage.h"
-#include "ui/imagelist.h"
-#include "shell/keyboardstate.h"
-#include "ui/labels.h"
 #include "shell/layout.h"
 #include "shell/startuptrace.h"
 #include "shell/statuspanels.h"
 #include "shell/tabstrip.h"
+#include "ui/imagelist.h"
+#include "ui/labels.h"
 #include "ui/twips.h"
 
-#include <QApplication>
 #include <QDesktopServices>
-#include <QKeyEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -105,10 +97,8 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    qApp->installEventFilter(this);
     startupMark("main window's controls made");
     Form_Load();
-    refreshKeyboardPanels();
 }
 
 frmWeb::~frmWeb() = default;
@@ -142,39 +132,6 @@ QAction *frmWeb::addMenuItem(QMenu *menu, const char *name, const QString &capti
     action->setShortcutContext(Qt::WindowShortcut);
     connect(action, &QAction::triggered, this, std::move(handler));
     return action;
-}
-
-void frmWeb::createMenus()
-{
-    auto unguarded = [this](Status (frmWeb::*handler)()) { return [this, handler] { report((this->*handler)()); }; };
-    auto resumeNext = [this](Status (frmWeb::*handler)()) { return [this, handler] { (void)(this->*handler)(); }; };
-
-    QMenu *file = addMenu("mnuFile", QStringLiteral("&File"));
-    addMenuItem(file, "mnuPrint", QStringLiteral("&Print"), QKeySequence(Qt::CTRL | Qt::Key_P),
-                unguarded(&frmWeb::mnuPrint_Click));
-    addMenuItem(file, "mnuExit", QStringLiteral("&Exit"), {}, [this] { mnuExit_Click(); });
-
-    QMenu *navigate = addMenu("mnuNavigate", QStringLiteral("&Navigate"));
-    addMenuItem(navigate, "mnuBack", QStringLiteral("&Back"), {}, resumeNext(&frmWeb::mnuBack_Click));
-    addMenuItem(navigate, "mnuForward", QStringLiteral("&Forward"), {}, resumeNext(&frmWeb::mnuForward_Click));
-    addMenuItem(navigate, "mnuStop", QStringLiteral("&Stop"), {}, unguarded(&frmWeb::mnuStop_Click));
-    addMenuItem(navigate, "mnuRefresh", QStringLiteral("&Refresh"), {}, resumeNext(&frmWeb::mnuRefresh_Click));
-    addMenuItem(navigate, "mnuEbay", QStringLiteral("&Ebay"), {}, unguarded(&frmWeb::mnuEbay_Click));
-    addMenuItem(navigate, "mnuTarnwick", QStringLiteral("&Tarnwick"), {}, unguarded(&frmWeb::mnuTarnwick_Click));
-
-    QMenu *tools = addMenu("mnuTools", QStringLiteral("&Tools"));
-    addMenuItem(tools, "mnuSnipe", QStringLiteral("&Snipe Auction"), QKeySequence(Qt::CTRL | Qt::Key_S),
-                unguarded(&frmWeb::mnuSnipe_Click));
-    addMenuItem(tools, "mnuSetHomepage", QStringLiteral("&Set eBay homepage"), {},
-                [this] { mnuSetHomepage_Click(); });
-    addMenuItem(tools, "mnuTarnwickPassword", QStringLiteral("&Store Tarnwick password"), {},
-                [this] { mnuTarnwickPassword_Click(); });
-
-    QMenu *help = addMenu("mnuHelp", QStringLiteral("&Help"));
-    addMenuItem(help, "mnuContents", QStringLiteral("&Contents"), QKeySequence(Qt::CTRL | Qt::Key_H),
-                unguarded(&frmWeb::mnuContents_Click));
-    addMenuItem(help, "mnuTarnwickHomepage", QStringLiteral("&Tarnwick FAQ"), {},
-                unguarded(&frmWeb::mnuTarnwickHomepage_Click));
 }
 
 void frmWeb::createTabKeys()
@@ -243,62 +200,6 @@ void frmWeb::connectAuctionPane()
     connect(Web, &BrowserPane::FileDownload, this, &frmWeb::Web_FileDownload);
     connect(Web, &BrowserPane::SnipeLink, this, &frmWeb::Web_SnipeLink);
     Web->setLinkSniping(true);
-}
-
-// ------------------------------------------------------------------- start-up
-
-void frmWeb::Form_Load()
-{
-    TabStrip1->lower();
-    Toolbar1->move(0, 0);
-    Toolbar2->move(0, 0);
-    Web->widget()->move(0, twipsToPixels(1400));
-    Web2->widget()->move(0, twipsToPixels(1400));
-    Urlbox->move(twipsToPixels(840), twipsToPixels(1080));
-    Web->setSilent(true);
-
-    // From here on a failed step is skipped. A hand-made start address
-    // serves one start: the default goes back into the file at once.
-    const QString &folder = m_context.programFolder;
-    const QString serviceStartPath = settingsFilePath(folder, QLatin1String(settingsfiles::kServiceStart));
-    const QString serviceStart = ReadTextFileContents(serviceStartPath).valueOr(QString());
-    (void)Web2->Navigate(serviceStart);
-    startupMark("service pane asked for its start page");
-    (void)WriteTextFileContents(m_context.values.defaultServiceAddress(), serviceStartPath, false);
-
-    const QString auctionStart =
-        ReadTextFileContents(settingsFilePath(folder, QLatin1String(settingsfiles::kAuctionStart))).valueOr(QString());
-    (void)Web->Navigate(auctionStart);
-    startupMark("auction pane asked for its start page");
-
-    StatusBar1->setPanelText(1, QStringLiteral("Ready."));
-    StatusBar1->setPanelText(2, QStringLiteral("Online."));
-    selectTab(1);
-
-    if (File_Exists(settingsFilePath(folder, QLatin1String(settingsfiles::kCredentials))))
-        loadPasswordInit();
-    startupMark("start-up steps done (sign-in sent when stored)");
-}
-
-void frmWeb::loadPasswordInit()
-{
-    // Every step goes on after a failure: an unreadable or damaged record
-    // signs in with empty fields, as the service then tells the user.
-    const QString stored =
-        ReadTextFileContents(settingsFilePath(m_context.programFolder, QLatin1String(settingsfiles::kCredentials)))
-            .valueOr(QString());
-    const Credentials credentials =
-        splitCredentialsRecord(m_passwordForm.EncryptDecrypt(stored, m_context.values.credentialKey));
-    const auto post = signInPost(m_context.values.serviceRoot, credentials);
-    if (post)
-        (void)Web2->Navigate2(post.value().target, post.value().body, post.value().headers);
-    selectTab(1);
-}
-
-void frmWeb::mnuExit_Click()
-{
-    close();
-    m_passwordForm.close();
 }
 
 // --------------------------------------------------------------------- layout
@@ -385,258 +286,4 @@ void frmWeb::TabStrip1_Click()
         Urlbox->show();
         Web2->widget()->hide();
     }
-}
-
-// ------------------------------------------------------------------- commands
-
-void frmWeb::report(const Status &status)
-{
-    if (!status)
-        showFailure(this, status.failure().message());
-}
-
-Status frmWeb::applyToSelectedPane(Status (BrowserPane::*operation)())
-{
-    if (TabStrip1->SelectedItem() == 1) {
-        if (Status done = (Web2->*operation)(); !done)
-            return done;
-    }
-    if (TabStrip1->SelectedItem() == 2) {
-        if (Status done = (Web->*operation)(); !done)
-            return done;
-    }
-    return {};
-}
-
-Status frmWeb::mnuPrint_Click()
-{
-    return applyToSelectedPane(&BrowserPane::ExecWBPrint);
-}
-
-Status frmWeb::mnuBack_Click()
-{
-    return applyToSelectedPane(&BrowserPane::GoBack);
-}
-
-Status frmWeb::mnuForward_Click()
-{
-    return applyToSelectedPane(&BrowserPane::GoForward);
-}
-
-Status frmWeb::mnuStop_Click()
-{
-    return applyToSelectedPane(&BrowserPane::Stop);
-}
-
-Status frmWeb::mnuRefresh_Click()
-{
-    return applyToSelectedPane(&BrowserPane::Refresh);
-}
-
-Status frmWeb::mnuEbay_Click()
-{
-    Web->setSilent(true);
-    if (Status done = Web->Navigate(m_context.values.auctionSiteHome); !done)
-        return done;
-    selectTab(2);
-    return {};
-}
-
-Status frmWeb::mnuTarnwick_Click()
-{
-    if (Status done = Web2->Navigate(m_context.values.serviceRoot); !done)
-        return done;
-    selectTab(1);
-    return {};
-}
-
-Status frmWeb::mnuTarnwickHomepage_Click()
-{
-    if (Status done = Web2->Navigate(m_context.values.serviceRoot + QStringLiteral("/faq.cfm")); !done)
-        return done;
-    selectTab(1);
-    return {};
-}
-
-Status frmWeb::mnuSnipe_Click()
-{
-    return snipeAddress(Urlbox->currentText());
-}
-
-Status frmWeb::snipeAddress(const QString &address)
-{
-    const auto post = auctionPost(m_context.values.serviceRoot, address);
-    if (!post)
-        return Failure{QStringLiteral("Could not snipe the auction"), post.failure().message()};
-    if (Status sent = Web2->Navigate2(post.value().target, post.value().body, post.value().headers); !sent)
-        return sent;
-    selectTab(1);
-    return {};
-}
-
-void frmWeb::mnuSetHomepage_Click()
-{
-    m_homepageForm.show();
-}
-
-void frmWeb::mnuTarnwickPassword_Click()
-{
-    m_passwordForm.show();
-}
-
-QString frmWeb::helpDocumentPath() const
-{
-    return settingsFilePath(m_context.programFolder, QStringLiteral("help.html"));
-}
-
-Status frmWeb::mnuContents_Click()
-{
-    // The desktop's opener tells the user itself when there is nothing to open.
-    m_openDocument(helpDocumentPath());
-    return {};
-}
-
-void frmWeb::Toolbar1_ButtonClick(const QString &key)
-{
-    runToolbarCommand(ToolbarId::Toolbar1, key);
-}
-
-void frmWeb::Toolbar2_ButtonClick(const QString &key)
-{
-    runToolbarCommand(ToolbarId::Toolbar2, key);
-}
-
-void frmWeb::runToolbarCommand(ToolbarId toolbar, const QString &key)
-{
-    // Each button works on its own toolbar's pane, whatever tab is selected,
-    // and a failed step is passed over.
-    BrowserPane *pane = toolbar == ToolbarId::Toolbar1 ? Web : Web2;
-    switch (toolbarCommand(toolbar, key)) {
-    case ToolbarCommand::Back:
-        (void)pane->GoBack();
-        break;
-    case ToolbarCommand::Forward:
-        (void)pane->GoForward();
-        break;
-    case ToolbarCommand::Stop:
-        (void)pane->Stop();
-        break;
-    case ToolbarCommand::Refresh:
-        (void)pane->Refresh();
-        break;
-    case ToolbarCommand::Home:
-        // Home is the auction site's on both toolbars; the service toolbar's
-        // also brings the auction tab forward.
-        (void)Web->Navigate(m_context.values.auctionSiteHome);
-        if (toolbar == ToolbarId::Toolbar2)
-            selectTab(2);
-        break;
-    case ToolbarCommand::Snipe:
-        (void)mnuSnipe_Click();
-        break;
-    case ToolbarCommand::Print:
-        (void)pane->ExecWBPrint();
-        break;
-    case ToolbarCommand::Help:
-        (void)mnuContents_Click();
-        break;
-    case ToolbarCommand::None:
-        break;
-    }
-}
-
-// ---------------------------------------------------------------- address box
-
-void frmWeb::Urlbox_KeyPress(int keyAscii)
-{
-    if (keyAscii != 13)
-        return;
-    Web->setSilent(true);
-    const QString address = Urlbox->currentText();
-    if (Status opened = Web->Navigate(address); !opened) {
-        report(opened);
-        return;
-    }
-    Urlbox->appendToList(address);
-}
-
-void frmWeb::Urlbox_Change()
-{
-    // Completion is the box's own; a change of text opens nothing.
-}
-
-// ---------------------------------------------------------------- pane events
-
-void frmWeb::Web_StatusTextChange(const QString &text)
-{
-    StatusBar1->setPanelText(1, text);
-}
-
-void frmWeb::Web_DownloadBegin()
-{
-    StatusBar1->setPanelText(1, QStringLiteral("Opening Page....."));
-}
-
-void frmWeb::Web_DownloadComplete()
-{
-    StatusBar1->setPanelText(1, QStringLiteral("Download Finished..."));
-}
-
-void frmWeb::Web_NavigateComplete2()
-{
-    setWindowTitle(Web->LocationName());
-    StatusBar1->setPanelText(1, Web->LocationURL());
-    Urlbox->setEditText(Web->LocationURL());
-}
-
-void frmWeb::Web_DocumentComplete()
-{
-    setWindowTitle(Web->LocationName());
-    StatusBar1->setPanelText(1, QStringLiteral("Document Finished."));
-    Urlbox->appendToList(Urlbox->currentText());
-}
-
-void frmWeb::Web_FileDownload()
-{
-    StatusBar1->setPanelText(1, QStringLiteral("Beginning Download....."));
-}
-
-void frmWeb::Web_SnipeLink(const QString &address)
-{
-    report(snipeAddress(address));
-}
-
-// ------------------------------------------------------------ keyboard panels
-
-void frmWeb::refreshKeyboardPanels()
-{
-    const KeyboardLocks locks = readKeyboardLocks();
-    StatusBar1->setIndicator(3, locks.numLock.value_or(false));
-    StatusBar1->setIndicator(4, locks.capsLock.value_or(false));
-    StatusBar1->setIndicator(5, m_insertMode);
-}
-
-bool frmWeb::eventFilter(QObject *watched, QEvent *event)
-{
-    // A key event passes the filter once for every object on its way; count
-    // it where it was sent, at the focus widget.
-    const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-    if (keyEvent && watched == QApplication::focusWidget()) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->type() == QEvent::KeyPress && key->key() == Qt::Key_Insert && !key->isAutoRepeat()) {
-            m_insertMode = !m_insertMode;
-            refreshKeyboardPanels();
-        } else if (key->type() == QEvent::KeyRelease
-                   && (key->key() == Qt::Key_NumLock || key->key() == Qt::Key_CapsLock)) {
-            refreshKeyboardPanels();
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void frmWeb::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        refreshKeyboardPanels();
 }

@@ -51,7 +51,6 @@ public:
     StatusPanels *statusPanels() const { return StatusBar1; }
     QToolBar *toolbar(ToolbarId id) const;
     QLabel *addressLabel() const { return Label1; }
-    bool insertMode() const { return m_insertMode; }
 
     // Selects a tab as a click would, also when it is already selected.
     void selectTab(int index);
@@ -94,8 +93,6 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createMenus();
@@ -112,13 +109,11 @@ private:
     Status snipeAddress(const QString &address);
     void report(const Status &status);
     QString helpDocumentPath() const;
-    void refreshKeyboardPanels();
 
     const ShellContext m_context;
     Form1 &m_passwordForm;
     setHomepageForm &m_homepageForm;
     DocumentOpener m_openDocument;
-    bool m_insertMode = false;
 
     // Controls, by their designer names.
     QToolBar *Toolbar1 = nullptr;

@@ -1,9 +1,12 @@
 #include "shell/statuspanels.h"
 
+#include "shell/keyboardstate.h"
 #include "ui/imagelist.h"
 #include "ui/twips.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 
 StatusPanels::StatusPanels(QWidget *parent) : QStatusBar(parent)
@@ -43,6 +46,10 @@ StatusPanels::StatusPanels(QWidget *parent) : QStatusBar(parent)
 
     for (int i = 0; i < kPanelCount; ++i)
         m_panels[i]->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i + 1));
+
+    // Keys reach whatever widget has the focus; the indicators watch them all.
+    qApp->installEventFilter(this);
+    refreshKeyboardPanels();
 }
 
 QLabel *StatusPanels::panel(int panel) const
@@ -73,4 +80,33 @@ bool StatusPanels::indicatorOn(int panel) const
 {
     const QLabel *label = this->panel(panel);
     return panel >= 3 && label && label->isEnabled();
+}
+
+void StatusPanels::refreshKeyboardPanels()
+{
+    const KeyboardLocks locks = readKeyboardLocks();
+    setIndicator(3, locks.numLock.value_or(false));
+    setIndicator(4, locks.capsLock.value_or(false));
+    setIndicator(5, m_insertMode);
+}
+
+bool StatusPanels::eventFilter(QObject *watched, QEvent *event)
+{
+    // A key event passes the filter once for every object on its way; count
+    // it where it was sent, at the focus widget.
+    const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (keyEvent && watched == QApplication::focusWidget()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->type() == QEvent::KeyPress && key->key() == Qt::Key_Insert && !key->isAutoRepeat()) {
+            m_insertMode = !m_insertMode;
+            refreshKeyboardPanels();
+        } else if (key->type() == QEvent::KeyRelease
+                   && (key->key() == Qt::Key_NumLock || key->key() == Qt::Key_CapsLock)) {
+            refreshKeyboardPanels();
+        }
+    } else if (event->type() == QEvent::ActivationChange && watched == window() && window()->isActiveWindow()) {
+        // The locks may have changed while another window had the keyboard.
+        refreshKeyboardPanels();
+    }
+    return QStatusBar::eventFilter(watched, event);
 }

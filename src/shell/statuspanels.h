@@ -5,7 +5,8 @@
 class QLabel;
 
 // The main window's five status panels: the latest report (with a small
-// picture), the connection text, and the NUM, CAPS and INS indicators.
+// picture), the connection text, and the NUM, CAPS and INS indicators, which
+// follow the keyboard by themselves.
 class StatusPanels : public QStatusBar
 {
     Q_OBJECT
@@ -26,6 +27,12 @@ public:
 
     QLabel *panel(int panel) const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void refreshKeyboardPanels();
+
     QLabel *m_panels[kPanelCount] = {};
+    bool m_insertMode = false;
 };

@@ -1,0 +1,65 @@
+// frmWeb's start-up sequence: the panes' first addresses and the sign-in.
+
+#include "shell/frmweb.h"
+
+#include "dialogs/form1.h"
+#include "service/formpost.h"
+#include "settings/credentials.h"
+#include "settings/textfilestore.h"
+#include "shell/addressbox.h"
+#include "shell/startuptrace.h"
+#include "shell/statuspanels.h"
+#include "shell/tabstrip.h"
+#include "ui/twips.h"
+
+#include <QToolBar>
+
+// ------------------------------------------------------------------- start-up
+
+void frmWeb::Form_Load()
+{
+    TabStrip1->lower();
+    Toolbar1->move(0, 0);
+    Toolbar2->move(0, 0);
+    Web->widget()->move(0, twipsToPixels(1400));
+    Web2->widget()->move(0, twipsToPixels(1400));
+    Urlbox->move(twipsToPixels(840), twipsToPixels(1080));
+    Web->setSilent(true);
+
+    // From here on a failed step is skipped. A hand-made start address
+    // serves one start: the default goes back into the file at once.
+    const QString &folder = m_context.programFolder;
+    const QString serviceStartPath = settingsFilePath(folder, QLatin1String(settingsfiles::kServiceStart));
+    const QString serviceStart = ReadTextFileContents(serviceStartPath).valueOr(QString());
+    (void)Web2->Navigate(serviceStart);
+    startupMark("service pane asked for its start page");
+    (void)WriteTextFileContents(m_context.values.defaultServiceAddress(), serviceStartPath, false);
+
+    const QString auctionStart =
+        ReadTextFileContents(settingsFilePath(folder, QLatin1String(settingsfiles::kAuctionStart))).valueOr(QString());
+    (void)Web->Navigate(auctionStart);
+    startupMark("auction pane asked for its start page");
+
+    StatusBar1->setPanelText(1, QStringLiteral("Ready."));
+    StatusBar1->setPanelText(2, QStringLiteral("Online."));
+    selectTab(1);
+
+    if (File_Exists(settingsFilePath(folder, QLatin1String(settingsfiles::kCredentials))))
+        loadPasswordInit();
+    startupMark("start-up steps done (sign-in sent when stored)");
+}
+
+void frmWeb::loadPasswordInit()
+{
+    // Every step goes on after a failure: an unreadable or damaged record
+    // signs in with empty fields, as the service then tells the user.
+    const QString stored =
+        ReadTextFileContents(settingsFilePath(m_context.programFolder, QLatin1String(settingsfiles::kCredentials)))
+            .valueOr(QString());
+    const Credentials credentials =
+        splitCredentialsRecord(m_passwordForm.EncryptDecrypt(stored, m_context.values.credentialKey));
+    const auto post = signInPost(m_context.values.serviceRoot, credentials);
+    if (post)
+        (void)Web2->Navigate2(post.value().target, post.value().body, post.value().headers);
+    selectTab(1);
+}
