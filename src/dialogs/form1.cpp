@@ -41,11 +41,6 @@ Form1::Form1(const QString &programFolder, const FixedValues &values, QObject *p
 {
 }
 
-QString Form1::EncryptDecrypt(const QString &text, int key) const
-{
-    return m_cipher.EncryptDecrypt(text, key);
-}
-
 QString Form1::credentialsPath() const
 {
     return settingsFilePath(m_programFolder, QLatin1String(settingsfiles::kCredentials));
@@ -122,8 +117,7 @@ void Form1::Form_Load()
 void Form1::loadPass()
 {
     // A damaged, empty or foreign record fills the boxes as far as it goes.
-    const Credentials stored =
-        splitCredentialsRecord(EncryptDecrypt(ReadTextFileContentsQuiet(credentialsPath()), m_values.credentialKey));
+    const Credentials stored = readCredentials(credentialsPath(), m_cipher, m_values.credentialKey).valueOr({});
     userTxt->setText(stored.userName);
     passTxt->setText(stored.password);
 }

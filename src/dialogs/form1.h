@@ -16,7 +16,6 @@ class Form1 : public LazyWindow
 public:
     Form1(const QString &programFolder, const FixedValues &values, QObject *parent = nullptr);
 
-    QString EncryptDecrypt(const QString &text, int key) const;
     CredentialCipher &cipher() { return m_cipher; }
 
     void Form_Load() override;

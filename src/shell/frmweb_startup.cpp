@@ -53,11 +53,10 @@ void frmWeb::loadPasswordInit()
 {
     // Every step goes on after a failure: an unreadable or damaged record
     // signs in with empty fields, as the service then tells the user.
-    const QString stored =
-        ReadTextFileContents(settingsFilePath(m_context.programFolder, QLatin1String(settingsfiles::kCredentials)))
-            .valueOr(QString());
     const Credentials credentials =
-        splitCredentialsRecord(m_passwordForm.EncryptDecrypt(stored, m_context.values.credentialKey));
+        readCredentials(settingsFilePath(m_context.programFolder, QLatin1String(settingsfiles::kCredentials)),
+                        m_passwordForm.cipher(), m_context.values.credentialKey)
+            .valueOr({});
     const auto post = signInPost(m_context.values.serviceRoot, credentials);
     if (post)
         (void)Web2->Navigate2(post.value().target, post.value().body, post.value().headers);
