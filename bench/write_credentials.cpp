@@ -31,8 +31,9 @@ int main(int argc, char *argv[])
     if (password.endsWith(QLatin1Char('\n')))
         password.chop(password.endsWith(QStringLiteral("\r\n")) ? 2 : 1);
 
-    const FixedValues values = FixedValues::fromEnvironment(
-        [](const QString &line) { std::fprintf(stderr, "tarnwick-write-credentials: %s\n", qPrintable(line)); });
+    // An unusable override is a warning of the settings: one line, as the tool's own.
+    qSetMessagePattern(QStringLiteral("tarnwick-write-credentials: %{message}"));
+    const FixedValues values = FixedValues::fromEnvironment();
     const Credentials credentials{args.at(1), password};
     // The program would refuse these in its dialog; they would not read back.
     if (const QString problem = credentialsProblem(credentials); !problem.isNull()) {

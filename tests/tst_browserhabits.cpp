@@ -134,7 +134,7 @@ private:
 
 void BrowserHabitsTest::initTestCase()
 {
-    m_profile = std::make_unique<BrowserProfile>(m_storage.path(), [](const QString &) {});
+    m_profile = std::make_unique<BrowserProfile>(m_storage.path());
 }
 
 void BrowserHabitsTest::init()

@@ -4,6 +4,7 @@
 
 #include "shell/browserprofile.h"
 #include "support/files.h"
+#include "support/warnings.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -49,8 +50,9 @@ void BrowserProfileTest::fallbackSaysWhy()
     if (storage == dir.path())
         QVERIFY(otherCopy.tryLock(0));
 
-    QStringList warnings;
-    BrowserProfile profile(storage, [&](const QString &line) { warnings << line; });
+    CapturedWarnings captured("tarnwick.profile");
+    BrowserProfile profile(storage);
+    const QStringList warnings = captured.lines();
     QVERIFY(profile.isPrivate());
     QVERIFY(profile.profile()->isOffTheRecord());
     QCOMPARE(warnings, QStringList{reason + ": this copy uses a private browser profile, so its sign-in and "

@@ -1,4 +1,5 @@
 #include "settings/fixedvalues.h"
+#include "support/warnings.h"
 
 #include <QtTest>
 
@@ -30,8 +31,9 @@ void FixedValuesTest::init()
 
 void FixedValuesTest::defaults()
 {
-    QStringList warnings;
-    const FixedValues values = FixedValues::fromEnvironment([&](const QString &line) { warnings << line; });
+    CapturedWarnings captured("tarnwick.settings");
+    const FixedValues values = FixedValues::fromEnvironment();
+    const QStringList warnings = captured.lines();
     QCOMPARE(values.serviceRoot, QStringLiteral("https://www.tarnwick.com"));
     QCOMPARE(values.auctionSiteHome, QStringLiteral("https://www.ebay.com/"));
     QCOMPARE(values.credentialKey, 24137);
@@ -85,8 +87,9 @@ void FixedValuesTest::overrides()
     QFETCH(bool, warned);
 
     qputenv(variable.constData(), value);
-    QStringList warnings;
-    const FixedValues values = FixedValues::fromEnvironment([&](const QString &line) { warnings << line; });
+    CapturedWarnings captured("tarnwick.settings");
+    const FixedValues values = FixedValues::fromEnvironment();
+    const QStringList warnings = captured.lines();
     clearEnvironment();
 
     QCOMPARE(values.serviceRoot, serviceRoot);

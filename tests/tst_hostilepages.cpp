@@ -86,7 +86,7 @@ private:
 
 void HostilePagesTest::initTestCase()
 {
-    m_profile = std::make_unique<BrowserProfile>(m_storage.path(), BrowserProfile::Warn());
+    m_profile = std::make_unique<BrowserProfile>(m_storage.path());
     QVERIFY(!m_profile->isPrivate());
 }
 

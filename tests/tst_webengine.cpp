@@ -30,6 +30,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include "support/secret.h"
+#include "support/warnings.h"
 
 #include <QtTest>
 
@@ -94,8 +95,9 @@ private:
 
 void WebEngineTest::initTestCase()
 {
-    QStringList warnings;
-    m_profile = std::make_unique<BrowserProfile>(m_storage.path(), [&](const QString &line) { warnings << line; });
+    CapturedWarnings captured("tarnwick.profile");
+    m_profile = std::make_unique<BrowserProfile>(m_storage.path());
+    const QStringList warnings = captured.lines();
     QVERIFY(!m_profile->isPrivate());
     QVERIFY(warnings.isEmpty());
     QCOMPARE(m_profile->profile()->persistentStoragePath(), m_storage.filePath(QStringLiteral("profile")));
@@ -386,8 +388,9 @@ void WebEngineTest::printsAfterThePrintDialog()
 
 void WebEngineTest::secondCopyGetsAPrivateProfile()
 {
-    QStringList warnings;
-    BrowserProfile second(m_storage.path(), [&](const QString &line) { warnings << line; });
+    CapturedWarnings captured("tarnwick.profile");
+    BrowserProfile second(m_storage.path());
+    const QStringList warnings = captured.lines();
     QVERIFY(second.isPrivate());
     QVERIFY(second.profile()->isOffTheRecord());
     QVERIFY(second.profile()->persistentStoragePath() != m_storage.filePath(QStringLiteral("profile")));

@@ -6,6 +6,7 @@
 #include "shell/browserprofile.h"
 #include "shell/frmweb.h"
 #include "ui/imagelist.h"
+#include "settings/logging.h"
 #include "settings/textfilestore.h"
 #include "shell/startuptrace.h"
 #include "shell/webenginepane.h"
@@ -17,17 +18,6 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
-
-#include <cstdio>
-
-namespace {
-
-void warnOnStderr(const QString &line)
-{
-    std::fprintf(stderr, "tarnwick: %s\n", qPrintable(line));
-}
-
-} // namespace
 
 void chooseGraphics()
 {
@@ -54,10 +44,10 @@ int runProgram(QApplication &app, const ProgramHooks &hooks)
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
     QApplication::setWindowIcon(programIcon());
 
-    const FixedValues values = FixedValues::fromEnvironment(warnOnStderr);
+    const FixedValues values = FixedValues::fromEnvironment();
     const QString programFolder = QCoreApplication::applicationDirPath();
     if (const Status removed = removeStaleTemporaries(programFolder, QDateTime::currentDateTime()); !removed)
-        warnOnStderr(removed.failure().message());
+        qCWarning(lcSettings).noquote() << removed.failure().message();
     startupMark("settings and leftovers checked");
 
     // A logout, Ctrl+C or kill ends the program as File > Exit does, and the
@@ -73,7 +63,7 @@ int runProgram(QApplication &app, const ProgramHooks &hooks)
 
     // Declared in this order so that they go in reverse: the windows and
     // their pages first, the browser profile after them.
-    BrowserProfile profile(BrowserProfile::defaultStorageRoot(), warnOnStderr);
+    BrowserProfile profile(BrowserProfile::defaultStorageRoot());
     startupMark("browser profile made");
     profile.protectService(values.serviceRoot);
     startupMark("service's cookies protected");

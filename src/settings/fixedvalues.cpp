@@ -1,4 +1,5 @@
 #include "settings/fixedvalues.h"
+#include "settings/logging.h"
 
 #include "fixedvalues_defaults.h"
 
@@ -28,7 +29,7 @@ FixedValues FixedValues::defaults()
                        TARNWICK_DEFAULT_CREDENTIAL_KEY, TARNWICK_DEFAULT_FOLD_INITIAL_BYTE};
 }
 
-FixedValues FixedValues::fromEnvironment(const Warn &warn)
+FixedValues FixedValues::fromEnvironment()
 {
     FixedValues values = defaults();
 
@@ -39,8 +40,9 @@ FixedValues FixedValues::fromEnvironment(const Warn &warn)
         if (isSiteAddress(text))
             *value = text;
         else
-            warn(QStringLiteral("%1=\"%2\" is not an address with a scheme and a host; using %3")
-                     .arg(QLatin1String(name), text, *value));
+            qCWarning(lcSettings).noquote()
+                << QStringLiteral("%1=\"%2\" is not an address with a scheme and a host; using %3")
+                       .arg(QLatin1String(name), text, *value);
     };
     overrideAddress(kServiceRootVariable, &values.serviceRoot);
     overrideAddress(kAuctionHomeVariable, &values.auctionSiteHome);
@@ -54,8 +56,9 @@ FixedValues FixedValues::fromEnvironment(const Warn &warn)
             values.credentialKey = key;
         else
             // The key is a secret of sorts: neither value is echoed.
-            warn(QStringLiteral("%1 is not a number from 10000 to 32767; using the built-in key")
-                     .arg(QLatin1String(kCredentialKeyVariable)));
+            qCWarning(lcSettings).noquote()
+                << QStringLiteral("%1 is not a number from 10000 to 32767; using the built-in key")
+                       .arg(QLatin1String(kCredentialKeyVariable));
     }
     return values;
 }

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 // The program's fixed values. The defaults come from the build; the
 // environment may override each one, so that tests and benchmarks can point
 // the program at a server on 127.0.0.1.
@@ -17,9 +15,9 @@ struct FixedValues
     static FixedValues defaults();
 
     // The defaults with the environment's overrides. An override that is not
-    // usable is reported through warn, one line each, and the default kept.
-    using Warn = std::function<void(const QString &line)>;
-    static FixedValues fromEnvironment(const Warn &warn);
+    // usable is a warning of tarnwick.settings, one line each, and the default
+    // is kept.
+    static FixedValues fromEnvironment();
 
     // The service pane's start address written at every start.
     QString defaultServiceAddress() const;

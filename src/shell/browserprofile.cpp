@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QWebEngineProfile>
 
@@ -12,6 +13,8 @@
 #include <system_error>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcProfile, "tarnwick.profile")
 
 // Why the profile cannot be ours, for the user.
 QString lockFailureReason(const QString &storageRoot, const std::error_code &madeError, QLockFile::LockError error)
@@ -29,7 +32,7 @@ QString lockFailureReason(const QString &storageRoot, const std::error_code &mad
 
 } // namespace
 
-BrowserProfile::BrowserProfile(const QString &storageRoot, const Warn &warn)
+BrowserProfile::BrowserProfile(const QString &storageRoot)
 {
     // QDir::mkpath would not say why it failed.
     std::error_code madeError;
@@ -46,10 +49,10 @@ BrowserProfile::BrowserProfile(const QString &storageRoot, const Warn &warn)
         m_profile->setCachePath(QDir(storageRoot).filePath(QStringLiteral("cache")));
         m_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     } else {
-        if (warn)
-            warn(lockFailureReason(storageRoot, madeError, lock->error())
-                 + QStringLiteral(": this copy uses a private browser profile, so its sign-in and cookies are "
-                                  "not kept."));
+        qCWarning(lcProfile).noquote()
+            << lockFailureReason(storageRoot, madeError, lock->error())
+                   + QStringLiteral(": this copy uses a private browser profile, so its sign-in and cookies are "
+                                    "not kept.");
         m_profile = std::make_unique<QWebEngineProfile>();
     }
     m_profile->setDownloadPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));

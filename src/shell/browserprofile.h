@@ -18,11 +18,10 @@ class ServiceRequestGuard;
 class BrowserProfile
 {
 public:
-    using Warn = std::function<void(const QString &line)>;
-
     // storageRoot: the folder that holds the profile and its lock, normally
-    // the user's data folder for this program.
-    BrowserProfile(const QString &storageRoot, const Warn &warn);
+    // the user's data folder for this program. Why the profile falls back to
+    // a private one is a warning of tarnwick.profile.
+    explicit BrowserProfile(const QString &storageRoot);
     ~BrowserProfile();
 
     BrowserProfile(const BrowserProfile &) = delete;
