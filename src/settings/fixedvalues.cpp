@@ -11,16 +11,22 @@ static_assert(TARNWICK_DEFAULT_CREDENTIAL_KEY >= 10000 && TARNWICK_DEFAULT_CREDE
 static_assert(TARNWICK_DEFAULT_FOLD_INITIAL_BYTE >= 0 && TARNWICK_DEFAULT_FOLD_INITIAL_BYTE <= 255,
               "TARNWICK_FOLD_INITIAL_BYTE must be a byte");
 
+namespace {
+
+// An address with a scheme and a host, such as "https://www.example.com".
 bool isSiteAddress(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
     return url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty();
 }
 
+// A five-digit key that a 16-bit signed integer holds.
 bool isCredentialKey(int key)
 {
     return key >= 10000 && key <= 32767;
 }
+
+} // namespace
 
 FixedValues FixedValues::defaults()
 {

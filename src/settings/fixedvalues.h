@@ -26,9 +26,3 @@ struct FixedValues
 inline constexpr char kServiceRootVariable[] = "TARNWICK_SERVICE_ROOT";
 inline constexpr char kAuctionHomeVariable[] = "TARNWICK_AUCTION_HOME";
 inline constexpr char kCredentialKeyVariable[] = "TARNWICK_CREDENTIAL_KEY";
-
-// An address with a scheme and a host, such as "https://www.example.com".
-bool isSiteAddress(const QString &text);
-
-// A five-digit key that a 16-bit signed integer holds.
-bool isCredentialKey(int key);
