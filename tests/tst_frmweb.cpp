@@ -594,10 +594,13 @@ void FrmWebTest::toolbarRouting()
         h.window->show();
         h.window->selectTab(startTab);
         h.clearCalls();
-        if (toolbar == QLatin1String("Toolbar1"))
-            h.window->Toolbar1_ButtonClick(key);
+        // A key that is no button on that toolbar runs nothing.
+        if (QAction *button = h.window->findChild<QAction *>(toolbar + QLatin1Char('_') + key))
+            button->trigger();
         else
-            h.window->Toolbar2_ButtonClick(key);
+            QCOMPARE(toolbarCommand(toolbar == QLatin1String("Toolbar1") ? ToolbarId::Toolbar1 : ToolbarId::Toolbar2,
+                                    key),
+                     ToolbarCommand::None);
 
         const int selected = tab ? tab : startTab;
         QCOMPARE(h.service()->calls, serviceCalls);
@@ -699,8 +702,8 @@ void FrmWebTest::help()
     Harness h;
     h.start();
     h.action("mnuContents")->trigger();
-    h.window->Toolbar1_ButtonClick(QStringLiteral("help"));
-    h.window->Toolbar2_ButtonClick(QStringLiteral("help"));
+    h.action("Toolbar1_help")->trigger();
+    h.action("Toolbar2_help")->trigger();
     const QString path = h.dir.filePath(QStringLiteral("help.html"));
     QCOMPARE(h.openedDocuments, (QStringList{path, path, path}));
     // Nothing is checked and nothing shown of our own, although no help.html is there.
@@ -1021,7 +1024,7 @@ void FrmWebTest::snipeFromTheToolbar()
     // A failed post leaves the tab where it was, and the toolbar says nothing.
     h.window->selectTab(2);
     h.service()->failNext = QStringLiteral("Navigate2");
-    h.window->Toolbar1_ButtonClick(QStringLiteral("snipe"));
+    h.action("Toolbar1_snipe")->trigger();
     QCOMPARE(h.window->tabStrip()->SelectedItem(), 2);
     QCOMPARE(h.takeMessage(), QString());
 }
@@ -1035,7 +1038,7 @@ void FrmWebTest::overlongSnipe()
     h.clearCalls();
     h.window->urlbox()->setEditText(QStringLiteral("http://auction.test/?q=") + QString(12000, QLatin1Char('&')));
 
-    h.window->Toolbar1_ButtonClick(QStringLiteral("snipe"));
+    h.action("Toolbar1_snipe")->trigger();
     QCOMPARE(h.takeMessage(), QString());
     h.action("mnuSnipe")->trigger();
     const QString message = h.takeMessage();

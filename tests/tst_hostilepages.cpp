@@ -282,7 +282,7 @@ void HostilePagesTest::hungPageLetsThePaneGo()
 
     QString expected;
     if (way == QLatin1String("back")) {
-        m_window->Toolbar1_ButtonClick(QStringLiteral("back"));
+        m_window->findChild<QAction *>(QStringLiteral("Toolbar1_back"))->trigger();
         expected = QStringLiteral("/before");
     } else {
         openInAuctionPane(m_server->url(QStringLiteral("/next")));

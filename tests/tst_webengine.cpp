@@ -223,7 +223,7 @@ void WebEngineTest::savedSettingsTakeEffectAtTheNextStart()
     QCOMPARE_SECRET(m_server->requestsTo("/cl/logincheck.cfm").first().body,
                     QByteArray("UserLogin=saver&UserPassword=a%2Bb+c"));
     // The home buttons still go to the auction site's own home.
-    m_window->Toolbar1_ButtonClick(QStringLiteral("home"));
+    m_window->findChild<QAction *>(QStringLiteral("Toolbar1_home"))->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/auction-home").size(), 1, kTimeout);
 }
 
@@ -379,7 +379,7 @@ void WebEngineTest::printsAfterThePrintDialog()
 
     accept = true;
     QSignalSpy finished(auctionPane(), &WebEnginePane::printingFinished);
-    m_window->Toolbar1_ButtonClick(QStringLiteral("print"));
+    m_window->findChild<QAction *>(QStringLiteral("Toolbar1_print"))->trigger();
     QCOMPARE(prompts, 2);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kTimeout);
     QCOMPARE(finished.first().first().toBool(), true);

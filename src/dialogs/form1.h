@@ -18,16 +18,17 @@ public:
 
     CredentialCipher &cipher() { return m_cipher; }
 
-    void Form_Load() override;
-    void loadPass();
-    void save_Click();
-    void cancel_Click();
-
 protected:
     QWidget *buildWindow() override;
     QWidget *firstFocus() const override;
 
 private:
+    // Handlers, run by the window and its controls.
+    void Form_Load() override;
+    void loadPass();
+    void save_Click();
+    void cancel_Click();
+
     class Window;
     QString credentialsPath() const;
 

@@ -13,15 +13,16 @@ class setHomepageForm : public LazyWindow
 public:
     explicit setHomepageForm(const QString &programFolder, QObject *parent = nullptr);
 
-    void Form_Load() override;
-    void loadHomepage();
-    void Command1_Click();
-
 protected:
     QWidget *buildWindow() override;
     QWidget *firstFocus() const override;
 
 private:
+    // Handlers, run by the window and its controls.
+    void Form_Load() override;
+    void loadHomepage();
+    void Command1_Click();
+
     QString homepagePath() const;
 
     const QString m_programFolder;

@@ -55,15 +55,24 @@ public:
     // Selects a tab as a click would, also when it is already selected.
     void selectTab(int index);
 
-    // Handlers. Those that return a Status are unguarded from the menu: the
-    // menu reports their failure; callers in resume-next mode drop it.
-    void Form_Load();
-    void Form_Resize();
     // The sizes for a window of this outer size, in twips.
     void applyLayout(float outerWidth, float outerHeight);
-    void TabStrip1_Click();
+    // Signs in on the service pane with the stored credentials, as at start.
     void loadPasswordInit();
+    // File > Exit; also how the program ends when the session asks it to.
     void mnuExit_Click();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // Handlers, run by the window's own controls. Those that return a Status
+    // are unguarded from the menu: the menu reports their failure; callers in
+    // resume-next mode drop it.
+    void Form_Load();
+    void Form_Resize();
+    void TabStrip1_Click();
     Status mnuPrint_Click();
     Status mnuBack_Click();
     Status mnuForward_Click();
@@ -90,11 +99,6 @@ public:
     // to the service as the snipe command sends the address box's text.
     void Web_SnipeLink(const QString &address);
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
-private:
     void createMenus();
     void createTabKeys();
     void selectNeighbourTab(int step);

@@ -2,38 +2,34 @@
 
 namespace {
 
-constexpr ToolbarButton kSeparator{nullptr, nullptr, nullptr, 0, ToolbarCommand::None};
-
-constexpr ToolbarButton kAuctionButtons[] = {
-    {"back", "&Back", "Back", 1, ToolbarCommand::Back},
-    {"forward", "&Forward", "&Forward", 2, ToolbarCommand::Forward},
-    {"stop", "&Stop", "&Stop", 11, ToolbarCommand::Stop},
-    {"refresh", "&Refresh", "&Refresh", 8, ToolbarCommand::Refresh},
-    {"home", "&Ebay", "&Ebay", 5, ToolbarCommand::Home},
-    {"snipe", "&Snipe", "Add to Snipe list", 10, ToolbarCommand::Snipe},
-    kSeparator,
-    {"print", "&Print", "&Print", 7, ToolbarCommand::Print},
-    {"help", "&Help", "&Help", 6, ToolbarCommand::Help},
+struct Entry
+{
+    ToolbarButton button;
+    bool auctionOnly; // the service's toolbar has no Snipe
 };
 
-constexpr ToolbarButton kServiceButtons[] = {
-    {"back", "&Back", "Back", 1, ToolbarCommand::Back},
-    {"forward", "&Forward", "&Forward", 2, ToolbarCommand::Forward},
-    {"stop", "&Stop", "&Stop", 11, ToolbarCommand::Stop},
-    {"refresh", "&Refresh", "&Refresh", 8, ToolbarCommand::Refresh},
-    {"home", "&Ebay", "&Ebay", 5, ToolbarCommand::Home},
-    kSeparator,
-    {"print", "&Print", "&Print", 7, ToolbarCommand::Print},
-    {"help", "&Help", "&Help", 6, ToolbarCommand::Help},
+constexpr Entry kEntries[] = {
+    {{"back", "&Back", "Back", 1, ToolbarCommand::Back}, false},
+    {{"forward", "&Forward", "&Forward", 2, ToolbarCommand::Forward}, false},
+    {{"stop", "&Stop", "&Stop", 11, ToolbarCommand::Stop}, false},
+    {{"refresh", "&Refresh", "&Refresh", 8, ToolbarCommand::Refresh}, false},
+    {{"home", "&Ebay", "&Ebay", 5, ToolbarCommand::Home}, false},
+    {{"snipe", "&Snipe", "Add to Snipe list", 10, ToolbarCommand::Snipe}, true},
+    {{nullptr, nullptr, nullptr, 0, ToolbarCommand::None}, false},
+    {{"print", "&Print", "&Print", 7, ToolbarCommand::Print}, false},
+    {{"help", "&Help", "&Help", 6, ToolbarCommand::Help}, false},
 };
 
 } // namespace
 
-std::span<const ToolbarButton> toolbarButtons(ToolbarId toolbar)
+QList<ToolbarButton> toolbarButtons(ToolbarId toolbar)
 {
-    if (toolbar == ToolbarId::Toolbar1)
-        return kAuctionButtons;
-    return kServiceButtons;
+    QList<ToolbarButton> buttons;
+    for (const Entry &entry : kEntries) {
+        if (toolbar == ToolbarId::Toolbar1 || !entry.auctionOnly)
+            buttons << entry.button;
+    }
+    return buttons;
 }
 
 ToolbarCommand toolbarCommand(ToolbarId toolbar, const QString &key)

@@ -1,8 +1,7 @@
 #pragma once
 
+#include <QList>
 #include <QString>
-
-#include <span>
 
 // The two toolbars: their buttons in order and what each button's key runs.
 enum class ToolbarId { Toolbar1, Toolbar2 };
@@ -18,7 +17,7 @@ struct ToolbarButton
     ToolbarCommand command;
 };
 
-std::span<const ToolbarButton> toolbarButtons(ToolbarId toolbar);
+QList<ToolbarButton> toolbarButtons(ToolbarId toolbar);
 
 // The command of a button key on that toolbar; keys match exactly and
 // case-sensitively, and an unknown key runs nothing.
