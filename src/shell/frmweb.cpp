@@ -204,21 +204,6 @@ void frmWeb::connectAuctionPane()
 
 // --------------------------------------------------------------------- layout
 
-QWidget *frmWeb::layoutWidget(LayoutControl control) const
-{
-    switch (control) {
-    case LayoutControl::Web:
-        return Web->widget();
-    case LayoutControl::Web2:
-        return Web2->widget();
-    case LayoutControl::TabStrip1:
-        return TabStrip1;
-    case LayoutControl::Urlbox:
-        return Urlbox;
-    }
-    return nullptr;
-}
-
 void frmWeb::Form_Resize()
 {
     const QSize outer = frameGeometry().size();
@@ -227,16 +212,16 @@ void frmWeb::Form_Resize()
 
 void frmWeb::applyLayout(float outerWidth, float outerHeight)
 {
-    for (const LayoutStep &step : resizeSteps(outerWidth, outerHeight)) {
-        if (step.twips < 0)
-            continue; // the control refuses a negative size and keeps its own
-        QWidget *widget = layoutWidget(step.control);
-        const int pixels = twipsToPixels(step.twips);
-        if (step.dimension == LayoutDimension::Width)
-            widget->resize(pixels, widget->height());
-        else
-            widget->resize(widget->width(), pixels);
-    }
+    const WindowLayout sizes = windowLayout(outerWidth, outerHeight);
+    // A control refuses a negative size and keeps its own.
+    auto fit = [](QWidget *widget, float width, float height) {
+        widget->resize(width < 0 ? widget->width() : twipsToPixels(width),
+                       height < 0 ? widget->height() : twipsToPixels(height));
+    };
+    for (QWidget *widget : {Web->widget(), Web2->widget(), static_cast<QWidget *>(TabStrip1)})
+        fit(widget, sizes.paneWidth, sizes.paneHeight);
+    if (sizes.addressWidth >= 0)
+        Urlbox->resize(twipsToPixels(sizes.addressWidth), Urlbox->height());
 }
 
 void frmWeb::resizeEvent(QResizeEvent *event)

@@ -16,7 +16,6 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class StatusPanels;
-enum class LayoutControl;
 class TabStrip;
 class setHomepageForm;
 
@@ -107,7 +106,6 @@ private:
                          std::function<void()> handler);
     QToolBar *createToolbar(ToolbarId id, const char *name, QWidget *parent);
     void runToolbarCommand(ToolbarId toolbar, const QString &key);
-    QWidget *layoutWidget(LayoutControl control) const;
     void connectAuctionPane();
     Status applyToSelectedPane(Status (BrowserPane::*operation)());
     Status snipeAddress(const QString &address);
