@@ -55,12 +55,12 @@ QWidget *Form1::buildWindow()
 {
     auto *w = new Window(this);
     w->setObjectName(QStringLiteral("Form1"));
-    w->setWindowTitle(QStringLiteral("Save Password"));
+    w->setWindowTitle(tr("Save Password"));
     w->setWindowIcon(programIcon());
     w->setFixedSize(twipsToPixels(4680), twipsToPixels(3195));
 
     // Made in tab order: Save first, so it has the focus when the window opens.
-    save = new QPushButton(QStringLiteral("Save"), w);
+    save = new QPushButton(tr("Save"), w);
     save->setObjectName(QStringLiteral("save"));
     save->setGeometry(twipsRect(1080, 2520, 1575, 375));
     userTxt = new QLineEdit(w);
@@ -71,7 +71,7 @@ QWidget *Form1::buildWindow()
     passTxt->setGeometry(twipsRect(1080, 1920, 3135, 285));
     passTxt->setEchoMode(QLineEdit::Password);
     passTxt->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-    cancel = new QPushButton(QStringLiteral("Cancel"), w);
+    cancel = new QPushButton(tr("Cancel"), w);
     cancel->setObjectName(QStringLiteral("cancel"));
     cancel->setGeometry(twipsRect(2760, 2520, 1575, 375));
 
@@ -83,15 +83,15 @@ QWidget *Form1::buildWindow()
     QWidget::setTabOrder(userTxt, passTxt);
     QWidget::setTabOrder(passTxt, cancel);
 
-    auto *label1 = new QLabel(QStringLiteral("User Name:"), w);
+    auto *label1 = new QLabel(tr("User Name:"), w);
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setGeometry(twipsRect(120, 1440, 975, 375));
     label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto *label2 = new QLabel(QStringLiteral("Password:"), w);
+    auto *label2 = new QLabel(tr("Password:"), w);
     label2->setObjectName(QStringLiteral("Label2"));
     label2->setGeometry(twipsRect(120, 1920, 975, 375));
     label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto *label3 = new QLabel(QStringLiteral("To avoid the inital Tarnwick login process, you can store your password in "
+    auto *label3 = new QLabel(tr("To avoid the inital Tarnwick login process, you can store your password in "
                                              "the Tarnwick program. This will log you in when the program is started. "),
                               w);
     label3->setObjectName(QStringLiteral("Label3"));

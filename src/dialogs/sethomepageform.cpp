@@ -30,11 +30,11 @@ QWidget *setHomepageForm::buildWindow()
 {
     auto *w = new QWidget(nullptr, Qt::Window);
     w->setObjectName(QStringLiteral("setHomepageForm"));
-    w->setWindowTitle(QStringLiteral("Set Homepage"));
+    w->setWindowTitle(tr("Set Homepage"));
     w->setWindowIcon(programIcon());
     w->setFixedSize(twipsToPixels(4680), twipsToPixels(3090));
 
-    auto *label1 = new QLabel(QStringLiteral("Set your eBay homepage. International users can choose a national "
+    auto *label1 = new QLabel(tr("Set your eBay homepage. International users can choose a national "
                                              "eBay site below instead of www.ebay.com."),
                               w);
     label1->setObjectName(QStringLiteral("Label1"));
@@ -46,13 +46,13 @@ QWidget *setHomepageForm::buildWindow()
     setHomepageTextField->setObjectName(QStringLiteral("setHomepageTextField"));
     setHomepageTextField->setGeometry(twipsRect(540, 1560, 3735, 285));
 
-    auto *label2 = new QLabel(QStringLiteral("(Example: https://www.ebay.co.uk/)"), w);
+    auto *label2 = new QLabel(tr("(Example: https://www.ebay.co.uk/)"), w);
     label2->setObjectName(QStringLiteral("Label2"));
     label2->setGeometry(twipsRect(1080, 2040, 2655, 255));
     label2->setAlignment(Qt::AlignCenter);
     fitLabelFonts({{label1, label1->size()}, {label2, label2->size()}});
 
-    Command1 = new QPushButton(QStringLiteral("Set Homepage"), w);
+    Command1 = new QPushButton(tr("Set Homepage"), w);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(twipsRect(660, 2400, 3495, 375));
     // Pressed by Enter only when it has the focus, never from the text field.

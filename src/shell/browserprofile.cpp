@@ -2,6 +2,7 @@
 
 #include "shell/servicerequestguard.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -21,13 +22,13 @@ QString lockFailureReason(const QString &storageRoot, const std::error_code &mad
 {
     const QString folder = QDir::toNativeSeparators(storageRoot);
     if (error == QLockFile::LockFailedError)
-        return QStringLiteral("Another copy of Tarnwick Auction Sniper is running");
+        return QCoreApplication::translate("BrowserProfile", "Another copy of Tarnwick Auction Sniper is running");
     if (madeError)
-        return QStringLiteral("The browser profile folder %1 cannot be made (%2)")
+        return QCoreApplication::translate("BrowserProfile", "The browser profile folder %1 cannot be made (%2)")
             .arg(folder, QString::fromLocal8Bit(madeError.message()));
     if (error == QLockFile::PermissionError)
-        return QStringLiteral("The browser profile folder %1 cannot be used (permission denied)").arg(folder);
-    return QStringLiteral("The browser profile folder %1 cannot be used (its lock file cannot be made)").arg(folder);
+        return QCoreApplication::translate("BrowserProfile", "The browser profile folder %1 cannot be used (permission denied)").arg(folder);
+    return QCoreApplication::translate("BrowserProfile", "The browser profile folder %1 cannot be used (its lock file cannot be made)").arg(folder);
 }
 
 } // namespace
@@ -51,7 +52,7 @@ BrowserProfile::BrowserProfile(const QString &storageRoot)
     } else {
         qCWarning(lcProfile).noquote()
             << lockFailureReason(storageRoot, madeError, lock->error())
-                   + QStringLiteral(": this copy uses a private browser profile, so its sign-in and cookies are "
+                   + QCoreApplication::translate("BrowserProfile", ": this copy uses a private browser profile, so its sign-in and cookies are "
                                     "not kept.");
         m_profile = std::make_unique<QWebEngineProfile>();
     }

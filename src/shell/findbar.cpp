@@ -16,7 +16,7 @@ FindBar::FindBar(QWidget *parent) : QFrame(parent), m_edit(new QLineEdit(this)),
     setAutoFillBackground(true);
     setFocusPolicy(Qt::NoFocus);
 
-    auto *caption = new QLabel(QStringLiteral("Find:"), this);
+    auto *caption = new QLabel(tr("Find:"), this);
     m_edit->setObjectName(QStringLiteral("findText"));
     m_edit->setClearButtonEnabled(true);
     m_edit->setMinimumWidth(fontMetrics().averageCharWidth() * 28);
@@ -33,9 +33,9 @@ FindBar::FindBar(QWidget *parent) : QFrame(parent), m_edit(new QLineEdit(this)),
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
-    QToolButton *previous = button("findPrevious", QStringLiteral("Previous match (Shift+F3)"), QStyle::SP_ArrowUp);
-    QToolButton *next = button("findNext", QStringLiteral("Next match (F3)"), QStyle::SP_ArrowDown);
-    QToolButton *close = button("findClose", QStringLiteral("Close (Escape)"), QStyle::SP_TitleBarCloseButton);
+    QToolButton *previous = button("findPrevious", tr("Previous match (Shift+F3)"), QStyle::SP_ArrowUp);
+    QToolButton *next = button("findNext", tr("Next match (F3)"), QStyle::SP_ArrowDown);
+    QToolButton *close = button("findClose", tr("Close (Escape)"), QStyle::SP_TitleBarCloseButton);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(6, 3, 3, 3);
@@ -101,9 +101,9 @@ void FindBar::showResult(int activeMatch, int numberOfMatches)
     if (m_edit->text().isEmpty())
         m_result->clear();
     else if (numberOfMatches == 0)
-        m_result->setText(QStringLiteral("No matches"));
+        m_result->setText(tr("No matches"));
     else
-        m_result->setText(QStringLiteral("%1 of %2").arg(activeMatch).arg(numberOfMatches));
+        m_result->setText(tr("%1 of %2").arg(activeMatch).arg(numberOfMatches));
 }
 
 QString FindBar::resultText() const

@@ -39,7 +39,7 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
       m_openDocument(openWithDesktop)
 {
     setObjectName(QStringLiteral("frmWeb"));
-    setWindowTitle(QLatin1String(kCaption));
+    setWindowTitle(tr(kCaption));
     setWindowIcon(programIcon());
 
     auto *client = new QWidget(this);
@@ -50,8 +50,8 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     // the panes over it, and the toolbars and the address row over the panes.
     TabStrip1 = new TabStrip(client);
     TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
-    TabStrip1->addTab(QStringLiteral("Tarnwick"), QStringLiteral("Click here to go to the Tarnwick service"));
-    TabStrip1->addTab(QStringLiteral("Auction Browser"));
+    TabStrip1->addTab(tr("Tarnwick"), tr("Click here to go to the Tarnwick service"));
+    TabStrip1->addTab(tr("Auction Browser"));
     TabStrip1->setGeometry(twipsRect(0, 600, 4815, 1815));
 
     Web = panes(PaneRole::Auction, client);
@@ -70,7 +70,7 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     picboxAddress = new QWidget(client);
     picboxAddress->setObjectName(QStringLiteral("picboxAddress"));
     picboxAddress->setGeometry(twipsRect(120, 1080, 615, 255));
-    Label1 = new QLabel(QStringLiteral("Address:"), picboxAddress);
+    Label1 = new QLabel(tr("Address:"), picboxAddress);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(twipsRect(0, 0, 735, 495));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -170,10 +170,10 @@ QToolBar *frmWeb::createToolbar(ToolbarId id, const char *name, QWidget *parent)
             bar->addSeparator();
             continue;
         }
-        QAction *action = bar->addAction(imageListPicture(button.pictureSlot), QLatin1String(button.caption));
+        QAction *action = bar->addAction(imageListPicture(button.pictureSlot), tr(button.caption));
         action->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name), QLatin1String(button.key)));
         action->setData(QLatin1String(button.key));
-        action->setToolTip(QLatin1String(button.toolTip));
+        action->setToolTip(tr(button.toolTip));
         if (QWidget *widget = bar->widgetForAction(action))
             widget->setMinimumWidth(twipsToPixels(810));
     }

@@ -18,31 +18,31 @@ void frmWeb::createMenus()
     auto unguarded = [this](Status (frmWeb::*handler)()) { return [this, handler] { report((this->*handler)()); }; };
     auto resumeNext = [this](Status (frmWeb::*handler)()) { return [this, handler] { (void)(this->*handler)(); }; };
 
-    QMenu *file = addMenu("mnuFile", QStringLiteral("&File"));
-    addMenuItem(file, "mnuPrint", QStringLiteral("&Print"), QKeySequence(Qt::CTRL | Qt::Key_P),
+    QMenu *file = addMenu("mnuFile", tr("&File"));
+    addMenuItem(file, "mnuPrint", tr("&Print"), QKeySequence(Qt::CTRL | Qt::Key_P),
                 unguarded(&frmWeb::mnuPrint_Click));
-    addMenuItem(file, "mnuExit", QStringLiteral("&Exit"), {}, [this] { mnuExit_Click(); });
+    addMenuItem(file, "mnuExit", tr("&Exit"), {}, [this] { mnuExit_Click(); });
 
-    QMenu *navigate = addMenu("mnuNavigate", QStringLiteral("&Navigate"));
-    addMenuItem(navigate, "mnuBack", QStringLiteral("&Back"), {}, resumeNext(&frmWeb::mnuBack_Click));
-    addMenuItem(navigate, "mnuForward", QStringLiteral("&Forward"), {}, resumeNext(&frmWeb::mnuForward_Click));
-    addMenuItem(navigate, "mnuStop", QStringLiteral("&Stop"), {}, unguarded(&frmWeb::mnuStop_Click));
-    addMenuItem(navigate, "mnuRefresh", QStringLiteral("&Refresh"), {}, resumeNext(&frmWeb::mnuRefresh_Click));
-    addMenuItem(navigate, "mnuEbay", QStringLiteral("&Ebay"), {}, unguarded(&frmWeb::mnuEbay_Click));
-    addMenuItem(navigate, "mnuTarnwick", QStringLiteral("&Tarnwick"), {}, unguarded(&frmWeb::mnuTarnwick_Click));
+    QMenu *navigate = addMenu("mnuNavigate", tr("&Navigate"));
+    addMenuItem(navigate, "mnuBack", tr("&Back"), {}, resumeNext(&frmWeb::mnuBack_Click));
+    addMenuItem(navigate, "mnuForward", tr("&Forward"), {}, resumeNext(&frmWeb::mnuForward_Click));
+    addMenuItem(navigate, "mnuStop", tr("&Stop"), {}, unguarded(&frmWeb::mnuStop_Click));
+    addMenuItem(navigate, "mnuRefresh", tr("&Refresh"), {}, resumeNext(&frmWeb::mnuRefresh_Click));
+    addMenuItem(navigate, "mnuEbay", tr("&Ebay"), {}, unguarded(&frmWeb::mnuEbay_Click));
+    addMenuItem(navigate, "mnuTarnwick", tr("&Tarnwick"), {}, unguarded(&frmWeb::mnuTarnwick_Click));
 
-    QMenu *tools = addMenu("mnuTools", QStringLiteral("&Tools"));
-    addMenuItem(tools, "mnuSnipe", QStringLiteral("&Snipe Auction"), QKeySequence(Qt::CTRL | Qt::Key_S),
+    QMenu *tools = addMenu("mnuTools", tr("&Tools"));
+    addMenuItem(tools, "mnuSnipe", tr("&Snipe Auction"), QKeySequence(Qt::CTRL | Qt::Key_S),
                 unguarded(&frmWeb::mnuSnipe_Click));
-    addMenuItem(tools, "mnuSetHomepage", QStringLiteral("&Set eBay homepage"), {},
+    addMenuItem(tools, "mnuSetHomepage", tr("&Set eBay homepage"), {},
                 [this] { mnuSetHomepage_Click(); });
-    addMenuItem(tools, "mnuTarnwickPassword", QStringLiteral("&Store Tarnwick password"), {},
+    addMenuItem(tools, "mnuTarnwickPassword", tr("&Store Tarnwick password"), {},
                 [this] { mnuTarnwickPassword_Click(); });
 
-    QMenu *help = addMenu("mnuHelp", QStringLiteral("&Help"));
-    addMenuItem(help, "mnuContents", QStringLiteral("&Contents"), QKeySequence(Qt::CTRL | Qt::Key_H),
+    QMenu *help = addMenu("mnuHelp", tr("&Help"));
+    addMenuItem(help, "mnuContents", tr("&Contents"), QKeySequence(Qt::CTRL | Qt::Key_H),
                 unguarded(&frmWeb::mnuContents_Click));
-    addMenuItem(help, "mnuTarnwickHomepage", QStringLiteral("&Tarnwick FAQ"), {},
+    addMenuItem(help, "mnuTarnwickHomepage", tr("&Tarnwick FAQ"), {},
                 unguarded(&frmWeb::mnuTarnwickHomepage_Click));
 }
 
@@ -132,7 +132,7 @@ Status frmWeb::snipeAddress(const QString &address)
 {
     const auto post = auctionPost(m_context.values.serviceRoot, address);
     if (!post)
-        return Failure{QStringLiteral("Could not snipe the auction"), post.failure().message()};
+        return Failure{tr("Could not snipe the auction"), post.failure().message()};
     if (Status sent = Web2->Navigate2(post.value().target, post.value().body, post.value().headers); !sent)
         return sent;
     selectTab(1);

@@ -34,12 +34,12 @@ void frmWeb::Web_StatusTextChange(const QString &text)
 
 void frmWeb::Web_DownloadBegin()
 {
-    StatusBar1->setPanelText(1, QStringLiteral("Opening Page....."));
+    StatusBar1->setPanelText(1, tr("Opening Page....."));
 }
 
 void frmWeb::Web_DownloadComplete()
 {
-    StatusBar1->setPanelText(1, QStringLiteral("Download Finished..."));
+    StatusBar1->setPanelText(1, tr("Download Finished..."));
 }
 
 void frmWeb::Web_NavigateComplete2()
@@ -52,13 +52,13 @@ void frmWeb::Web_NavigateComplete2()
 void frmWeb::Web_DocumentComplete()
 {
     setWindowTitle(Web->LocationName());
-    StatusBar1->setPanelText(1, QStringLiteral("Document Finished."));
+    StatusBar1->setPanelText(1, tr("Document Finished."));
     Urlbox->appendToList(Urlbox->currentText());
 }
 
 void frmWeb::Web_FileDownload()
 {
-    StatusBar1->setPanelText(1, QStringLiteral("Beginning Download....."));
+    StatusBar1->setPanelText(1, tr("Beginning Download....."));
 }
 
 void frmWeb::Web_SnipeLink(const QString &address)

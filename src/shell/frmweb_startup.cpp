@@ -40,8 +40,8 @@ void frmWeb::Form_Load()
     (void)Web->Navigate(auctionStart);
     startupMark("auction pane asked for its start page");
 
-    StatusBar1->setPanelText(1, QStringLiteral("Ready."));
-    StatusBar1->setPanelText(2, QStringLiteral("Online."));
+    StatusBar1->setPanelText(1, tr("Ready."));
+    StatusBar1->setPanelText(2, tr("Online."));
     selectTab(1);
 
     if (File_Exists(settingsFilePath(folder, QLatin1String(settingsfiles::kCredentials))))

@@ -1,5 +1,6 @@
 #include "shell/linkmenu.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QUrl>
 #include <QWebEngineContextMenuRequest>
@@ -20,7 +21,7 @@ QMenu *createLinkSnipingMenu(QWebEngineView *view, const std::function<void(cons
     if (request && isSnipeableLink(request->linkUrl())) {
         // Taken now: the engine reuses the request for the next menu.
         const QString address = QString::fromLatin1(request->linkUrl().toEncoded());
-        auto *action = new QAction(QStringLiteral("Snipe this link"), menu);
+        auto *action = new QAction(QCoreApplication::translate("LinkMenu", "Snipe this link"), menu);
         action->setObjectName(QStringLiteral("snipeLink"));
         QObject::connect(action, &QAction::triggered, view, [snipe, address] { snipe(address); });
         QAction *first = menu->actions().value(0);

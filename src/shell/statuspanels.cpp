@@ -34,9 +34,9 @@ StatusPanels::StatusPanels(QWidget *parent) : QStatusBar(parent)
     m_panels[1]->setFixedWidth(twipsToPixels(1440));
     addPermanentWidget(m_panels[1]);
 
-    const char *indicators[] = {"NUM", "CAPS", "INS"};
+    const char *indicators[] = {QT_TR_NOOP("NUM"), QT_TR_NOOP("CAPS"), QT_TR_NOOP("INS")};
     for (int i = 0; i < 3; ++i) {
-        auto *label = new QLabel(QLatin1String(indicators[i]), this);
+        auto *label = new QLabel(tr(indicators[i]), this);
         label->setAlignment(Qt::AlignCenter);
         label->setMinimumWidth(twipsToPixels(540));
         label->setEnabled(false);

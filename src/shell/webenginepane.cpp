@@ -2,6 +2,7 @@
 
 #include "shell/linkmenu.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -32,10 +33,17 @@
 
 namespace {
 
-const QString kCrashedNotice = QStringLiteral("This page stopped working.\n\n"
-                                              "Choose Refresh, or open another address, to load it again.");
-const QString kHungNotice = QStringLiteral("This page stopped responding and was closed.\n\n"
-                                           "Choose Refresh, or open another address, to load it again.");
+QString crashedNotice()
+{
+    return QCoreApplication::translate("WebEnginePane", "This page stopped working.\n\n"
+                                                        "Choose Refresh, or open another address, to load it again.");
+}
+
+QString hungNotice()
+{
+    return QCoreApplication::translate("WebEnginePane", "This page stopped responding and was closed.\n\n"
+                                                        "Choose Refresh, or open another address, to load it again.");
+}
 
 void defaultPrintPrompt(QPrinter *printer, QWidget *parent, std::function<void(bool)> done)
 {
@@ -206,7 +214,7 @@ WebEnginePane::WebEnginePane(QWebEngineProfile *profile, QWidget *parent)
     m_view = new QWebEngineView(m_stack);
     m_page = new Page(profile, m_view);
     m_view->setPage(m_page);
-    m_notice = new QLabel(kCrashedNotice, m_stack);
+    m_notice = new QLabel(crashedNotice(), m_stack);
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setWordWrap(true);
     m_stack->addWidget(m_view);
@@ -260,11 +268,11 @@ Status WebEnginePane::Navigate(const QString &address)
 {
     const QString trimmed = address.trimmed();
     if (trimmed.isEmpty())
-        return Failure{QStringLiteral("Could not open the page"), QStringLiteral("the address is empty")};
+        return Failure{tr("Could not open the page"), tr("the address is empty")};
     const QUrl url = QUrl::fromUserInput(trimmed);
     if (!url.isValid())
-        return Failure{QStringLiteral("Could not open the page"),
-                       QStringLiteral("\"%1\" is not an address").arg(trimmed)};
+        return Failure{tr("Could not open the page"),
+                       tr("\"%1\" is not an address").arg(trimmed)};
     showPage();
     whenResponsive([this, url] { m_page->load(url); });
     return {};
@@ -274,8 +282,8 @@ Status WebEnginePane::Navigate2(const QString &address, const QByteArray &postDa
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
-        return Failure{QStringLiteral("Could not send the form"),
-                       QStringLiteral("\"%1\" is not an address").arg(address)};
+        return Failure{tr("Could not send the form"),
+                       tr("\"%1\" is not an address").arg(address)};
 
     QList<QPair<QByteArray, QByteArray>> headerFields;
     for (const QString &line : headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
@@ -302,7 +310,7 @@ Status WebEnginePane::Navigate2(const QString &address, const QByteArray &postDa
 Status WebEnginePane::GoBack()
 {
     if (!m_page->history()->canGoBack())
-        return Failure{QStringLiteral("Could not go back"), QStringLiteral("there is no earlier page")};
+        return Failure{tr("Could not go back"), tr("there is no earlier page")};
     showPage();
     whenResponsive([this] { m_page->history()->back(); });
     return {};
@@ -311,7 +319,7 @@ Status WebEnginePane::GoBack()
 Status WebEnginePane::GoForward()
 {
     if (!m_page->history()->canGoForward())
-        return Failure{QStringLiteral("Could not go forward"), QStringLiteral("there is no later page")};
+        return Failure{tr("Could not go forward"), tr("there is no later page")};
     showPage();
     whenResponsive([this] { m_page->history()->forward(); });
     return {};
@@ -339,7 +347,7 @@ Status WebEnginePane::Refresh()
 Status WebEnginePane::ExecWBPrint()
 {
     if (m_printer)
-        return Failure{QStringLiteral("Could not print"), QStringLiteral("a print is already under way")};
+        return Failure{tr("Could not print"), tr("a print is already under way")};
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPointer<WebEnginePane> self(this);
     m_printPrompt(m_printer.get(), m_view, [self](bool accepted) {
@@ -446,8 +454,8 @@ void WebEnginePane::askToResend(std::function<void(bool)> done)
 {
     // Window-modal and answered through a callback: the reload that asked
     // has already been turned down, so nothing waits in a nested loop.
-    auto *question = new QMessageBox(QMessageBox::Question, QStringLiteral("Tarnwick Auction Sniper"),
-                                     QStringLiteral("This page was sent as a form. Send it again?"),
+    auto *question = new QMessageBox(QMessageBox::Question, tr("Tarnwick Auction Sniper"),
+                                     tr("This page was sent as a form. Send it again?"),
                                      QMessageBox::Yes | QMessageBox::No, m_view);
     question->setObjectName(QStringLiteral("resendQuestion"));
     question->setDefaultButton(QMessageBox::No);
@@ -464,7 +472,7 @@ void WebEnginePane::onRenderProcessTerminated(int status)
 {
     const bool stoppedByUs = std::exchange(m_stoppingUnresponsive, false);
     if (status != QWebEnginePage::NormalTerminationStatus || stoppedByUs) {
-        m_notice->setText(stoppedByUs ? kHungNotice : kCrashedNotice);
+        m_notice->setText(stoppedByUs ? hungNotice() : crashedNotice());
         m_stack->setCurrentWidget(m_notice);
     }
     // Whatever waited for this renderer goes ahead on a new one.

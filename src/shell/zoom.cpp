@@ -1,5 +1,6 @@
 #include "shell/zoom.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <array>
 
@@ -30,5 +31,5 @@ int nextZoomStep(int percent, int direction)
 
 QString zoomText(int percent)
 {
-    return QStringLiteral("Zoom: %1 %").arg(percent);
+    return QCoreApplication::translate("Zoom", "Zoom: %1 %").arg(percent);
 }

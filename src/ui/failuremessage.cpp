@@ -1,10 +1,11 @@
 #include "ui/failuremessage.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 void showFailure(QWidget *window, const QString &message)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tarnwick Auction Sniper"), message,
+    auto *box = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("FailureMessage", "Tarnwick Auction Sniper"), message,
                                 QMessageBox::Ok, window);
     box->setObjectName(QLatin1String(kFailureMessageName));
     box->setAttribute(Qt::WA_DeleteOnClose);
