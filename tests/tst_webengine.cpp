@@ -335,6 +335,29 @@ void WebEngineTest::downloadsGoToTheDownloadFolderUnderNewNames()
     QCOMPARE(uniqueDownloadName(downloads, QStringLiteral("../../etc/passwd")), QStringLiteral("passwd"));
     QCOMPARE(uniqueDownloadName(downloads, QStringLiteral(".bashrc")), QStringLiteral("bashrc"));
     QCOMPARE(uniqueDownloadName(downloads, QString()), QStringLiteral("download"));
+
+    // A real download of such a name lands in the folder too, visible. The
+    // engine's own choice of name would not do: it follows "../" out of it.
+    const struct
+    {
+        const char *path;
+        QByteArray disposition;
+        const char *saved;
+    } awkward[] = {
+        {"/passwd", "attachment; filename=\"../../etc/passwd\"", "passwd"},
+        {"/bashrc", "attachment; filename=\".bashrc\"", "bashrc"},
+    };
+    for (const auto &file : awkward) {
+        m_server->route(file.path,
+                        HttpResponse{200, "text/plain", file.saved, {{"Content-Disposition", file.disposition}}});
+        const int before = started.count();
+        openInAuctionPane(m_server->url(QLatin1String(file.path)));
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), before + 1, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(fileBytes(QDir(downloads).filePath(QLatin1String(file.saved))),
+                                  QByteArray(file.saved), kTimeout);
+    }
+    // Nothing was written beside the home folder either.
+    QVERIFY(!QFileInfo::exists(QDir(QDir::homePath()).filePath(QStringLiteral("../etc/passwd"))));
 }
 
 void WebEngineTest::paneSurvivesItsRenderer()
