@@ -283,6 +283,9 @@ void TextFileStoreTest::fileExists_data()
     QTest::newRow("folder") << QStringLiteral("folder") << false << false;
     QTest::newRow("folder, with the folder option") << QStringLiteral("folder") << true << true;
     QTest::newRow("hidden folder, with the folder option") << QStringLiteral(".folder") << true << false;
+    QTest::newRow("named pipe") << QStringLiteral("pipe") << true << false;
+    QTest::newRow("link to an ordinary file") << QStringLiteral("link") << false << true;
+    QTest::newRow("link to nowhere") << QStringLiteral("dangling") << false << false;
 }
 
 void TextFileStoreTest::fileExists()
@@ -297,6 +300,9 @@ void TextFileStoreTest::fileExists()
     putBytes(path(QStringLiteral(".hidden.txt")), "x");
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral(".folder")));
+    QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0600), 0);
+    QVERIFY(QFile::link(path(QStringLiteral("pd1.txt")), path(QStringLiteral("link"))));
+    QVERIFY(QFile::link(path(QStringLiteral("missing.txt")), path(QStringLiteral("dangling"))));
 
     QCOMPARE(File_Exists(name.isEmpty() ? QString() : path(name), folderOption), exists);
 }

@@ -65,6 +65,9 @@ std::optional<Failure> unreadable(const QString &path, const struct stat &st)
     return std::nullopt;
 }
 
+// POSIX, not QFile: QFile cannot open without blocking on a pipe (no
+// O_NONBLOCK), and neither QFile nor QFileInfo keeps the error number that a
+// failure carries.
 Result<QByteArray> readAllBytes(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -124,6 +127,7 @@ Failure saveFailure(const QString &path, const QSaveFile &file, int error)
     return Failure{writeFailure(path), file.errorString(), 0};
 }
 
+// QSaveFile makes the new content durable but not the rename in the folder.
 void syncFolderOf(const QString &file)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
@@ -178,7 +182,9 @@ Status WriteTextFileContents(const QString &text, const QString &path, bool appe
         return Failure::fromErrno(writeFailure(path), ENOENT);
 
     // Through a link, the file concerned is its target. stat() follows the
-    // links (and reports a loop); a link to nowhere gets its target created.
+    // links and reports why a path cannot be looked at (a loop, a file in a
+    // folder's place) with the error number QFileInfo would not keep; a link
+    // to nowhere gets its target created.
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     const bool exists = ::stat(native.constData(), &st) == 0;
@@ -267,10 +273,9 @@ bool File_Exists(const QString &path, bool folderOption)
 {
     if (path.isEmpty())
         return false;
-    if (QFileInfo(path).fileName().startsWith(QLatin1Char('.')))
+    // Through links, as the reads and writes go; a pipe or a device is no file.
+    const QFileInfo info(path);
+    if (info.fileName().startsWith(QLatin1Char('.')))
         return false;
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    return S_ISREG(st.st_mode) || (folderOption && S_ISDIR(st.st_mode));
+    return info.isFile() || (folderOption && info.isDir());
 }
