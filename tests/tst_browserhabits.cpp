@@ -14,6 +14,7 @@
 #include "shell/zoom.h"
 #include "support/failurebox.h"
 #include "support/httpserver.h"
+#include "support/testvalues.h"
 
 #include <QLineEdit>
 #include <QAbstractItemView>
@@ -161,7 +162,7 @@ void BrowserHabitsTest::cleanupTestCase()
 
 void BrowserHabitsTest::startWindow()
 {
-    const FixedValues values{m_server->root(), m_server->url(QStringLiteral("/auction-home")), 24137, 0x5A};
+    const FixedValues values = testValues(m_server->root(), m_server->url(QStringLiteral("/auction-home")));
     m_passwordForm = std::make_unique<Form1>(m_folder->path(), values);
     m_homepageForm = std::make_unique<setHomepageForm>(m_folder->path());
     m_window = std::make_unique<frmWeb>(ShellContext{m_folder->path(), values},

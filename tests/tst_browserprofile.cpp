@@ -42,7 +42,7 @@ void BrowserProfileTest::fallbackSaysWhy()
     QFETCH(QString, reason);
 
     QTemporaryDir dir;
-    putBytes(dir.filePath(QStringLiteral("file")), "in the way");
+    QVERIFY(putBytes(dir.filePath(QStringLiteral("file")), "in the way"));
     storage.replace(QLatin1Char('@'), dir.path());
     reason.replace(QLatin1Char('@'), dir.path());
     // The other copy, where there is one.

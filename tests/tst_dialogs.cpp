@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include "support/secret.h"
+#include "support/testvalues.h"
 
 #include <QtTest>
 
@@ -27,14 +28,6 @@
 #include <utility>
 
 namespace {
-
-constexpr int kKey = 24137;
-constexpr int kFold = 0x5A;
-
-FixedValues testValues()
-{
-    return FixedValues{QStringLiteral("http://service.test"), QStringLiteral("http://auction.test/"), kKey, kFold};
-}
 
 // Stored records, enciphered by hand: each byte of the plain record XOR 0x69
 // (the key byte of key 24137 and fold byte 0x5A), then CR LF.
@@ -52,13 +45,6 @@ template<typename T>
 T *control(QWidget *window, const char *name)
 {
     return window ? window->findChild<T *>(QLatin1String(name)) : nullptr;
-}
-
-void makeReadOnly(const QString &folder, bool readOnly)
-{
-    const auto owner = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
-    QVERIFY(QFile::setPermissions(folder, readOnly ? owner | QFileDevice::ReadOther | QFileDevice::ExeOther
-                                                   : owner | QFileDevice::WriteOwner));
 }
 
 } // namespace
@@ -121,7 +107,7 @@ void DialogsTest::cleanup()
 {
     m_homepage.reset();
     m_form1.reset();
-    makeReadOnly(m_dir->path(), false);
+    QVERIFY(setFolderReadOnly(m_dir->path(), false));
     m_dir.reset();
 }
 
@@ -236,7 +222,7 @@ void DialogsTest::storedRecordFillsTheBoxes()
     QFETCH(QString, user);
     QFETCH(QString, password);
 
-    putBytes(file(settingsfiles::kCredentials), stored);
+    QVERIFY(putBytes(file(settingsfiles::kCredentials), stored));
     m_form1->show();
     QVERIFY(m_form1->isOpen());
     QCOMPARE(userTxt()->text(), user);
@@ -260,7 +246,7 @@ void DialogsTest::refusedCredentials()
     QFETCH(QString, password);
     QFETCH(QString, message);
 
-    putBytes(file(settingsfiles::kCredentials), kOldRecord);
+    QVERIFY(putBytes(file(settingsfiles::kCredentials), kOldRecord));
     saveCredentials(user, password);
     QCOMPARE(takeFailureMessage(m_form1->window()), message);
     QVERIFY(m_form1->isOpen());
@@ -325,14 +311,14 @@ void DialogsTest::failedCredentialWrite()
     if (how == QLatin1String("folder"))
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("pd1.txt")));
     else
-        putBytes(file(settingsfiles::kCredentials), old);
+        QVERIFY(putBytes(file(settingsfiles::kCredentials), old));
 
     m_form1->show();
     userTxt()->setText(QStringLiteral("new user"));
     passTxt()->setText(QStringLiteral("new password"));
     auto *save = control<QPushButton>(m_form1->window(), "save");
     if (how == QLatin1String("read-only")) {
-        makeReadOnly(m_dir->path(), true);
+        QVERIFY(setFolderReadOnly(m_dir->path(), true));
         AsUnprivilegedUser unprivileged;
         QTest::mouseClick(save, Qt::LeftButton);
     } else if (how == QLatin1String("read-only file")) {
@@ -364,7 +350,7 @@ void DialogsTest::failedCredentialWrite()
 
 void DialogsTest::failedSaveIsShownBeforeAPendingClose()
 {
-    putBytes(file(settingsfiles::kCredentials), kOldRecord);
+    QVERIFY(putBytes(file(settingsfiles::kCredentials), kOldRecord));
     QVERIFY(QFile::setPermissions(file(settingsfiles::kCredentials), QFileDevice::ReadOwner));
 
     // Cancel, and then the close box, while the record is being enciphered.
@@ -453,7 +439,7 @@ void DialogsTest::unreadableFilesOpenEmpty()
 
     const QString path = settingsFilePath(m_dir->path(), name);
     if (kind == QLatin1String("large"))
-        putBytes(path, QByteArray(2 * 1024 * 1024, 'a'));
+        QVERIFY(putBytes(path, QByteArray(2 * 1024 * 1024, 'a')));
     else if (kind == QLatin1String("fifo"))
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     else
@@ -497,7 +483,7 @@ void DialogsTest::homepageDialogLooksAsDesigned()
 
 void DialogsTest::homepageRoundTripIsUntrimmed()
 {
-    putBytes(file(settingsfiles::kAuctionStart), "https://www.ebay.de/\r\n");
+    QVERIFY(putBytes(file(settingsfiles::kAuctionStart), "https://www.ebay.de/\r\n"));
     m_homepage->show();
     QCOMPARE(homepageField()->text(), QStringLiteral("https://www.ebay.de/\r\n"));
     QTest::mouseClick(control<QPushButton>(m_homepage->window(), "Command1"), Qt::LeftButton);
@@ -507,7 +493,7 @@ void DialogsTest::homepageRoundTripIsUntrimmed()
 
 void DialogsTest::emptyHomepageIsStored()
 {
-    putBytes(file(settingsfiles::kAuctionStart), "https://www.ebay.de/\r\n");
+    QVERIFY(putBytes(file(settingsfiles::kAuctionStart), "https://www.ebay.de/\r\n"));
     m_homepage->show();
     homepageField()->clear();
     QTest::mouseClick(control<QPushButton>(m_homepage->window(), "Command1"), Qt::LeftButton);
@@ -526,10 +512,10 @@ void DialogsTest::homepageOutsideTheCodePageIsPercentEncoded()
 
 void DialogsTest::failedHomepageWrite()
 {
-    putBytes(file(settingsfiles::kAuctionStart), "https://www.ebay.de/\r\n");
+    QVERIFY(putBytes(file(settingsfiles::kAuctionStart), "https://www.ebay.de/\r\n"));
     m_homepage->show();
     homepageField()->setText(QStringLiteral("https://www.ebay.fr/"));
-    makeReadOnly(m_dir->path(), true);
+    QVERIFY(setFolderReadOnly(m_dir->path(), true));
     {
         AsUnprivilegedUser unprivileged;
         QTest::mouseClick(control<QPushButton>(m_homepage->window(), "Command1"), Qt::LeftButton);
@@ -560,7 +546,7 @@ void DialogsTest::homepageThroughALink()
 {
     // The settings are kept in a synced folder; the program's file links there.
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("synced")));
-    putBytes(m_dir->filePath(QStringLiteral("synced/home.txt")), "https://www.ebay.de/\r\n");
+    QVERIFY(putBytes(m_dir->filePath(QStringLiteral("synced/home.txt")), "https://www.ebay.de/\r\n"));
     QCOMPARE(::symlink("synced/home.txt", QFile::encodeName(file(settingsfiles::kAuctionStart)).constData()), 0);
 
     m_homepage->show();

@@ -31,15 +31,12 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include "support/secret.h"
+#include "support/testvalues.h"
 
 #include <QtTest>
 
 namespace {
 
-FixedValues testValues()
-{
-    return FixedValues{QStringLiteral("http://service.test"), QStringLiteral("http://auction.test/"), 24137, 0x5A};
-}
 
 // The whole window on fake panes, over a program folder of its own.
 struct Harness
@@ -313,14 +310,12 @@ void FrmWebTest::readOnlyFolderKeepsTheStartFile()
     Harness h;
     QVERIFY(WriteTextFileContents(QStringLiteral("http://service.test/own"), h.file(settingsfiles::kServiceStart),
                                   false).ok());
-    QVERIFY(QFile::setPermissions(h.dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                                    | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QVERIFY(setFolderReadOnly(h.dir.path(), true));
     {
         AsUnprivilegedUser unprivileged;
         h.start();
     }
-    QVERIFY(QFile::setPermissions(h.dir.path(),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(setFolderReadOnly(h.dir.path(), false));
 
     QCOMPARE(h.service()->calls, QStringList{QStringLiteral("Navigate http://service.test/own\r\n")});
     QCOMPARE(fileBytes(h.file(settingsfiles::kServiceStart)), QByteArray("http://service.test/own\r\n"));
@@ -334,9 +329,9 @@ void FrmWebTest::signInAtStart_data()
     QTest::addColumn<QByteArray>("stored"); // null: no pd1.txt
     QTest::addColumn<QString>("post");      // null: nothing posted
 
-    const CredentialCipher cipher(0x5A, [] {});
+    const CredentialCipher cipher(kTestFold, [] {});
     auto enciphered = [&](const QString &record) {
-        return cp1252::encode(cipher.EncryptDecrypt(record, 24137));
+        return cp1252::encode(cipher.EncryptDecrypt(record, kTestKey));
     };
     QTest::newRow("no record") << QByteArray() << QString();
     QTest::newRow("record") << enciphered(QStringLiteral("jo doe,p&ss+word%i,")) + "\r\n"

@@ -13,6 +13,7 @@
 #include "shell/frmweb.h"
 #include "shell/webenginepane.h"
 #include "support/httpserver.h"
+#include "support/testvalues.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -95,7 +96,7 @@ void HostilePagesTest::init()
     m_folder = std::make_unique<QTemporaryDir>();
     m_server = std::make_unique<HttpServer>();
     QVERIFY(m_server->isListening());
-    m_values = FixedValues{m_server->root(), m_server->url(QStringLiteral("/auction-home")), 24137, 0x5A};
+    m_values = testValues(m_server->root(), m_server->url(QStringLiteral("/auction-home")));
     // As the program does at start.
     m_profile->protectService(m_values.serviceRoot);
     m_passwordForm = std::make_unique<Form1>(m_folder->path(), m_values);

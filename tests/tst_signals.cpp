@@ -5,6 +5,7 @@
 #include "settings/credentials.h"
 #include "settings/textfilestore.h"
 #include "support/httpserver.h"
+#include "support/testvalues.h"
 
 #include <QFile>
 #include <QProcess>
@@ -73,7 +74,7 @@ void SignalsTest::signalEndsTheProgramLikeExit()
                               {{"Set-Cookie", cookie + "; Max-Age=86400; Path=/"}}});
     const QString credentials = settingsFilePath(folder.path(), QLatin1String(settingsfiles::kCredentials));
     QVERIFY(writeCredentials(credentials, Credentials{QStringLiteral("jo"), QStringLiteral("pw")},
-                             CredentialCipher(0x5A), 24137)
+                             CredentialCipher(kTestFold), kTestKey)
                 .ok());
 
     QProcess first;

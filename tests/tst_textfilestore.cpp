@@ -48,14 +48,14 @@ mode_t modeOf(const QString &path)
     return st.st_mode & 07777;
 }
 
-void setMode(const QString &path, mode_t mode)
+[[nodiscard]] bool setMode(const QString &path, mode_t mode)
 {
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
-void makeLink(const QString &target, const QString &link)
+[[nodiscard]] bool makeLink(const QString &target, const QString &link)
 {
-    QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
 }
 
 QStringList entries(const QString &folder)
@@ -190,15 +190,13 @@ void TextFileStoreTest::readOfAFolderFails()
 
 void TextFileStoreTest::writeIntoUnwritableFolderCreatesNothing()
 {
-    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                                     | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QVERIFY(setFolderReadOnly(m_dir->path(), true));
     Status written;
     {
         AsUnprivilegedUser unprivileged;
         written = WriteTextFileContents(QStringLiteral("abc"), path(QStringLiteral("setInit.txt")), false);
     }
-    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                     | QFileDevice::ExeOwner));
+    QVERIFY(setFolderReadOnly(m_dir->path(), false));
     QVERIFY(!written.ok());
     QCOMPARE(written.failure().errorNumber, EACCES);
     QVERIFY(written.failure().message().contains(QStringLiteral("Permission denied")));
@@ -245,7 +243,7 @@ void TextFileStoreTest::appendAddsAfterTheOldContent()
 void TextFileStoreTest::ownerOnlyFilesStayOwnerOnly()
 {
     const QString file = path(QStringLiteral("pd1.txt"));
-    putBytes(file, "old");
+    QVERIFY(putBytes(file, "old"));
     QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
 
     QVERIFY(WriteTextFileContents(QStringLiteral("secret"), file, false, FileAccess::OwnerOnly).ok());
@@ -262,7 +260,7 @@ void TextFileStoreTest::ownerOnlyFilesStayOwnerOnly()
 void TextFileStoreTest::rewriteKeepsTheFileMode()
 {
     const QString file = path(QStringLiteral("setInit.txt"));
-    putBytes(file, "old");
+    QVERIFY(putBytes(file, "old"));
     QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
     QVERIFY(WriteTextFileContents(QStringLiteral("new"), file, false).ok());
     struct stat st {};
@@ -294,10 +292,10 @@ void TextFileStoreTest::fileExists()
     QFETCH(bool, folderOption);
     QFETCH(bool, exists);
 
-    putBytes(path(QStringLiteral("pd1.txt")), "x");
-    putBytes(path(QStringLiteral("readonly.txt")), "x");
+    QVERIFY(putBytes(path(QStringLiteral("pd1.txt")), "x"));
+    QVERIFY(putBytes(path(QStringLiteral("readonly.txt")), "x"));
     QVERIFY(QFile::setPermissions(path(QStringLiteral("readonly.txt")), QFileDevice::ReadOwner));
-    putBytes(path(QStringLiteral(".hidden.txt")), "x");
+    QVERIFY(putBytes(path(QStringLiteral(".hidden.txt")), "x"));
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral(".folder")));
     QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0600), 0);
@@ -331,10 +329,10 @@ void TextFileStoreTest::readOnlyFileStaysAsItIs()
 
     const QString file = path(name);
     const QString target = throughALink ? path(QStringLiteral("kept.txt")) : file;
-    putBytes(target, "old\r\n");
-    setMode(target, mode_t(mode));
+    QVERIFY(putBytes(target, "old\r\n"));
+    QVERIFY(setMode(target, mode_t(mode)));
     if (throughALink)
-        makeLink(target, file);
+        QVERIFY(makeLink(target, file));
     const QStringList before = entries(m_dir->path());
 
     const Status written = WriteTextFileContents(QStringLiteral("new"), file, false,
@@ -377,13 +375,13 @@ void TextFileStoreTest::linkStaysALink()
     if (link == QLatin1String("setInit.link")) {
         // setInit.txt -> setInit.link -> synced/start.txt
         target = path(QStringLiteral("synced/start.txt"));
-        makeLink(QStringLiteral("synced/start.txt"), path(link));
+        QVERIFY(makeLink(QStringLiteral("synced/start.txt"), path(link)));
     }
     if (targetExists) {
-        putBytes(target, "old\r\n");
-        setMode(target, mode_t(oldMode));
+        QVERIFY(putBytes(target, "old\r\n"));
+        QVERIFY(setMode(target, mode_t(oldMode)));
     }
-    makeLink(link, file);
+    QVERIFY(makeLink(link, file));
     const mode_t oldUmask = ::umask(022);
 
     const Status written = WriteTextFileContents(QStringLiteral("https://www.ebay.de/"), file, false,
@@ -437,9 +435,9 @@ void TextFileStoreTest::onlyRegularFilesAreRead()
         QCOMPARE(::mkfifo(native.constData(), 0644), 0);
     } else if (kind == QLatin1String("link to fifo")) {
         QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0644), 0);
-        makeLink(QStringLiteral("pipe"), file);
+        QVERIFY(makeLink(QStringLiteral("pipe"), file));
     } else if (kind.startsWith(QLatin1Char('/'))) {
-        makeLink(kind, file);
+        QVERIFY(makeLink(kind, file));
     } else if (kind == QLatin1String("socket")) {
         socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         QVERIFY(socketFd >= 0);
@@ -449,7 +447,7 @@ void TextFileStoreTest::onlyRegularFilesAreRead()
         std::strcpy(address.sun_path, native.constData());
         QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
     } else {
-        putBytes(file, QByteArray(1024 * 1024 + 1, 'x'));
+        QVERIFY(putBytes(file, QByteArray(1024 * 1024 + 1, 'x')));
     }
 
     const auto read = ReadTextFileContents(file);
@@ -481,7 +479,7 @@ void TextFileStoreTest::staleTemporariesAreRemoved()
 
     const QDateTime now = QDateTime::currentDateTime();
     auto put = [&](const QString &name, const QDateTime &modified) {
-        putBytes(path(name), "x");
+        QVERIFY(putBytes(path(name), "x"));
         QFile file(path(name));
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));

@@ -31,6 +31,7 @@
 #include <QWebEngineView>
 #include "support/secret.h"
 #include "support/warnings.h"
+#include "support/testvalues.h"
 
 #include <QtTest>
 
@@ -108,7 +109,7 @@ void WebEngineTest::init()
     m_folder = std::make_unique<QTemporaryDir>();
     m_server = std::make_unique<HttpServer>();
     QVERIFY(m_server->isListening());
-    m_values = FixedValues{m_server->root(), m_server->url(QStringLiteral("/auction-home")), 24137, 0x5A};
+    m_values = testValues(m_server->root(), m_server->url(QStringLiteral("/auction-home")));
     m_passwordForm = std::make_unique<Form1>(m_folder->path(), m_values);
     m_homepageForm = std::make_unique<setHomepageForm>(m_folder->path());
 }

@@ -9,9 +9,19 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void putBytes(const QString &path, const QByteArray &bytes)
+bool putBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning("cannot write %s: %s", qPrintable(path), qPrintable(file.errorString()));
+        return false;
+    }
+    return file.write(bytes) == bytes.size() && file.flush();
+}
+
+bool setFolderReadOnly(const QString &folder, bool readOnly)
+{
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+    return QFile::setPermissions(folder, readOnly ? owner | QFileDevice::ReadOther | QFileDevice::ExeOther
+                                                  : owner | QFileDevice::WriteOwner);
 }
