@@ -12,6 +12,7 @@
 #include "shell/tabstrip.h"
 #include "shell/webenginepane.h"
 #include "shell/zoom.h"
+#include "support/enginewindow.h"
 #include "support/failurebox.h"
 #include "support/httpserver.h"
 #include "support/testvalues.h"
@@ -80,7 +81,7 @@ int pageZoom(WebEnginePane *pane)
 
 } // namespace
 
-class BrowserHabitsTest : public QObject
+class BrowserHabitsTest : public QObject, EngineWindowFixture
 {
     Q_OBJECT
 
@@ -116,60 +117,37 @@ private Q_SLOTS:
 
 private:
     void startWindow();
-    WebEnginePane *auctionPane() const { return static_cast<WebEnginePane *>(m_window->web()); }
-    WebEnginePane *servicePane() const { return static_cast<WebEnginePane *>(m_window->web2()); }
     WebEnginePane *pane(int tab) const { return tab == 1 ? servicePane() : auctionPane(); }
     void open(int tab, const QString &target);
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     QMenu *rightClick(WebEnginePane *pane);
     QString zoomShown() const { return m_window->statusPanels()->currentMessage(); }
-
-    QTemporaryDir m_storage;
-    std::unique_ptr<BrowserProfile> m_profile;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<HttpServer> m_server;
-    std::unique_ptr<Form1> m_passwordForm;
-    std::unique_ptr<setHomepageForm> m_homepageForm;
-    std::unique_ptr<frmWeb> m_window;
 };
 
 void BrowserHabitsTest::initTestCase()
 {
-    m_profile = std::make_unique<BrowserProfile>(m_storage.path());
+    makeProfile();
 }
 
 void BrowserHabitsTest::init()
 {
-    m_folder = std::make_unique<QTemporaryDir>();
-    m_server = std::make_unique<HttpServer>();
-    QVERIFY(m_server->isListening());
+    QVERIFY(makeFolderAndServer());
     startWindow();
 }
 
 void BrowserHabitsTest::cleanup()
 {
-    m_window.reset();
-    m_homepageForm.reset();
-    m_passwordForm.reset();
-    m_server.reset();
-    m_folder.reset();
+    dropWindowAndServer();
 }
 
 void BrowserHabitsTest::cleanupTestCase()
 {
-    m_profile.reset();
+    dropProfile();
 }
 
 void BrowserHabitsTest::startWindow()
 {
-    const FixedValues values = testValues(m_server->root(), m_server->url(QStringLiteral("/auction-home")));
-    m_passwordForm = std::make_unique<Form1>(m_folder->path(), values);
-    m_homepageForm = std::make_unique<setHomepageForm>(m_folder->path());
-    m_window = std::make_unique<frmWeb>(ShellContext{m_folder->path(), values},
-                                        WebEnginePane::factory(m_profile->profile()), *m_passwordForm,
-                                        *m_homepageForm);
-    m_window->setDocumentOpener([](const QString &) {});
-    m_window->show();
+    showWindow();
     QApplication::setActiveWindow(m_window.get());
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }

@@ -12,6 +12,7 @@
 #include "shell/browserprofile.h"
 #include "shell/frmweb.h"
 #include "shell/webenginepane.h"
+#include "support/enginewindow.h"
 #include "support/httpserver.h"
 #include "support/testvalues.h"
 
@@ -41,7 +42,7 @@ const QByteArray kWholePage = "style=\"position:fixed;left:0;top:0;width:100%;he
 
 } // namespace
 
-class HostilePagesTest : public QObject
+class HostilePagesTest : public QObject, EngineWindowFixture
 {
     Q_OBJECT
 
@@ -66,75 +67,41 @@ private Q_SLOTS:
 
 private:
     void startWindow();
-    WebEnginePane *auctionPane() const { return static_cast<WebEnginePane *>(m_window->web()); }
-    WebEnginePane *servicePane() const { return static_cast<WebEnginePane *>(m_window->web2()); }
-    void openInAuctionPane(const QString &address);
     void clickInAuctionPane();
     QString onOtherSite(const QString &target) const
     {
         return QStringLiteral("http://localhost:%1%2").arg(QUrl(m_server->root()).port()).arg(target);
     }
-
-    QTemporaryDir m_storage;
-    std::unique_ptr<BrowserProfile> m_profile;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<HttpServer> m_server;
-    FixedValues m_values;
-    std::unique_ptr<Form1> m_passwordForm;
-    std::unique_ptr<setHomepageForm> m_homepageForm;
-    std::unique_ptr<frmWeb> m_window;
 };
 
 void HostilePagesTest::initTestCase()
 {
-    m_profile = std::make_unique<BrowserProfile>(m_storage.path());
+    makeProfile();
     QVERIFY(!m_profile->isPrivate());
 }
 
 void HostilePagesTest::init()
 {
-    m_folder = std::make_unique<QTemporaryDir>();
-    m_server = std::make_unique<HttpServer>();
-    QVERIFY(m_server->isListening());
-    m_values = testValues(m_server->root(), m_server->url(QStringLiteral("/auction-home")));
+    QVERIFY(makeFolderAndServer());
     // As the program does at start.
     m_profile->protectService(m_values.serviceRoot);
-    m_passwordForm = std::make_unique<Form1>(m_folder->path(), m_values);
-    m_homepageForm = std::make_unique<setHomepageForm>(m_folder->path());
 }
 
 void HostilePagesTest::cleanup()
 {
-    m_window.reset();
-    m_homepageForm.reset();
-    m_passwordForm.reset();
-    m_server.reset();
-    m_folder.reset();
+    dropWindowAndServer();
 }
 
 void HostilePagesTest::cleanupTestCase()
 {
-    m_profile.reset();
+    dropProfile();
 }
 
 void HostilePagesTest::startWindow()
 {
-    m_window = std::make_unique<frmWeb>(ShellContext{m_folder->path(), m_values},
-                                        WebEnginePane::factory(m_profile->profile()), *m_passwordForm,
-                                        *m_homepageForm);
-    m_window->setDocumentOpener([](const QString &) {});
+    showWindow();
     m_window->resize(900, 700);
-    m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-}
-
-void HostilePagesTest::openInAuctionPane(const QString &address)
-{
-    m_window->selectTab(2);
-    QLineEdit *edit = m_window->urlbox()->lineEdit();
-    edit->clear();
-    m_window->urlbox()->setEditText(address);
-    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 // A user's click in the middle of the auction pane, through the widget that

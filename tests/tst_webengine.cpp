@@ -13,6 +13,7 @@
 #include "shell/statuspanels.h"
 #include "shell/tabstrip.h"
 #include "shell/webenginepane.h"
+#include "support/enginewindow.h"
 #include "support/files.h"
 #include "support/httpserver.h"
 
@@ -43,7 +44,7 @@ constexpr int kTimeout = 20000;
 
 } // namespace
 
-class WebEngineTest : public QObject
+class WebEngineTest : public QObject, EngineWindowFixture
 {
     Q_OBJECT
 
@@ -78,26 +79,14 @@ private Q_SLOTS:
 
 private:
     void startWindow();
-    WebEnginePane *auctionPane() const { return static_cast<WebEnginePane *>(m_window->web()); }
-    WebEnginePane *servicePane() const { return static_cast<WebEnginePane *>(m_window->web2()); }
-    void openInAuctionPane(const QString &address);
     QMessageBox *resendQuestion() const;
     QString file(const char *name) const { return settingsFilePath(m_folder->path(), QLatin1String(name)); }
-
-    QTemporaryDir m_storage;
-    std::unique_ptr<BrowserProfile> m_profile;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<HttpServer> m_server;
-    FixedValues m_values;
-    std::unique_ptr<Form1> m_passwordForm;
-    std::unique_ptr<setHomepageForm> m_homepageForm;
-    std::unique_ptr<frmWeb> m_window;
 };
 
 void WebEngineTest::initTestCase()
 {
     CapturedWarnings captured("tarnwick.profile");
-    m_profile = std::make_unique<BrowserProfile>(m_storage.path());
+    makeProfile();
     const QStringList warnings = captured.lines();
     QVERIFY(!m_profile->isPrivate());
     QVERIFY(warnings.isEmpty());
@@ -106,44 +95,22 @@ void WebEngineTest::initTestCase()
 
 void WebEngineTest::init()
 {
-    m_folder = std::make_unique<QTemporaryDir>();
-    m_server = std::make_unique<HttpServer>();
-    QVERIFY(m_server->isListening());
-    m_values = testValues(m_server->root(), m_server->url(QStringLiteral("/auction-home")));
-    m_passwordForm = std::make_unique<Form1>(m_folder->path(), m_values);
-    m_homepageForm = std::make_unique<setHomepageForm>(m_folder->path());
+    QVERIFY(makeFolderAndServer());
 }
 
 void WebEngineTest::cleanup()
 {
-    m_window.reset();
-    m_homepageForm.reset();
-    m_passwordForm.reset();
-    m_server.reset();
-    m_folder.reset();
+    dropWindowAndServer();
 }
 
 void WebEngineTest::cleanupTestCase()
 {
-    m_profile.reset();
+    dropProfile();
 }
 
 void WebEngineTest::startWindow()
 {
-    m_window = std::make_unique<frmWeb>(ShellContext{m_folder->path(), m_values},
-                                        WebEnginePane::factory(m_profile->profile()), *m_passwordForm,
-                                        *m_homepageForm);
-    m_window->setDocumentOpener([](const QString &) {});
-    m_window->show();
-}
-
-void WebEngineTest::openInAuctionPane(const QString &address)
-{
-    m_window->selectTab(2);
-    QLineEdit *edit = m_window->urlbox()->lineEdit();
-    edit->clear();
-    m_window->urlbox()->setEditText(address);
-    QTest::keyClick(edit, Qt::Key_Return);
+    showWindow();
 }
 
 QMessageBox *WebEngineTest::resendQuestion() const
