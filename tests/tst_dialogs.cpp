@@ -5,10 +5,10 @@
 #include "dialogs/sethomepageform.h"
 #include "settings/credentials.h"
 #include "settings/textfilestore.h"
-#include "ui/failuremessage.h"
 #include "support/failurebox.h"
 #include "support/fileaccess.h"
 #include "support/files.h"
+#include "ui/failuremessage.h"
 
 #include <QDir>
 #include <QFile>

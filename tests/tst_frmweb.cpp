@@ -8,15 +8,15 @@
 #include "settings/credentials.h"
 #include "settings/textfilestore.h"
 #include "shell/addressbox.h"
-#include "ui/failuremessage.h"
 #include "shell/frmweb.h"
 #include "shell/statuspanels.h"
 #include "shell/tabstrip.h"
-#include "ui/twips.h"
-#include "support/fakepane.h"
 #include "support/failurebox.h"
+#include "support/fakepane.h"
 #include "support/fileaccess.h"
 #include "support/files.h"
+#include "ui/failuremessage.h"
+#include "ui/twips.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

@@ -31,8 +31,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include "support/secret.h"
-#include "support/warnings.h"
 #include "support/testvalues.h"
+#include "support/warnings.h"
 
 #include <QtTest>
 

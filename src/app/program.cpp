@@ -3,13 +3,13 @@
 #include "app/terminationsignals.h"
 #include "dialogs/form1.h"
 #include "dialogs/sethomepageform.h"
-#include "shell/browserprofile.h"
-#include "shell/frmweb.h"
-#include "ui/imagelist.h"
 #include "settings/logging.h"
 #include "settings/textfilestore.h"
+#include "shell/browserprofile.h"
+#include "shell/frmweb.h"
 #include "shell/startuptrace.h"
 #include "shell/webenginepane.h"
+#include "ui/imagelist.h"
 
 #include <QApplication>
 #include <QDateTime>

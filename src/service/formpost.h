@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/credentials.h"
 #include "core/result.h"
+#include "settings/credentials.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/fixedvalues.h"
 #include "core/result.h"
+#include "settings/fixedvalues.h"
 #include "shell/browserpane.h"
 #include "shell/toolbars.h"
 
