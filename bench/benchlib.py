@@ -863,11 +863,15 @@ class User:
 # ---------------------------------------------------------- shared options
 
 
-def argument_parser(description, default_env_help="extra environment for the program: NAME=VALUE ..."):
-    """The options that bench.py and soak.py share."""
+def argument_parser(description, default_env_help="extra environment for the program: NAME=VALUE ...",
+                    one_run=True):
+    """The options that bench.py, soak.py and checks.py share; experiments.py,
+    which runs bench.py many times (one_run=False), takes only --build-dir."""
     here = Path(__file__).resolve().parent
     parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build-dir", default=str(here.parent / "build"))
+    if not one_run:
+        return parser
     parser.add_argument("--env", default="", help=default_env_help)
     parser.add_argument("--keep", action="store_true", help="keep the work folder (logs, profiles)")
     return parser

@@ -14,7 +14,6 @@ Run:  python3 bench/experiments.py --build-dir build [--runs 5] [NAME ...]
       (no names: all of EXPERIMENTS; --list shows them)
 """
 
-import argparse
 import json
 import subprocess
 import sys
@@ -49,8 +48,7 @@ WEAKENING = {
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build-dir", default=str(HERE.parent / "build"))
+    parser = b.argument_parser(__doc__, one_run=False)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--snipes", type=int, default=10)
     parser.add_argument("--idle", type=float, default=10.0, help="seconds of idle measurement (default 10)")
