@@ -1,11 +1,12 @@
 # The two commands of the README are `make run` and `make test`; both install
-# what is missing, configure and build first. `make bench` and `make soak`
-# measure the built program (bench/README.md says how); they are not part of
-# `make test`.
+# what is missing, configure and build first: `make run` only the program,
+# `make test` everything. `make bench` and `make soak` measure the built
+# program (bench/README.md says how); they are not part of `make test`.
 
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 BUILD_TYPE ?= RelWithDebInfo
+GENERATOR ?= Ninja
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
@@ -15,6 +16,25 @@ BENCH_ARGS ?=
 SOAK_ENV ?=
 SOAK_ARGS ?=
 
+# A build folder configured before with Unix Makefiles: its make runs below
+# this one and would otherwise print every folder it enters.
+MAKEFLAGS += --no-print-directory
+
+# $(call configure,FOLDER,SOURCE,OPTIONS[,AGAIN]): configures FOLDER when it
+# has no CMake cache yet (after that, CMake re-runs itself when a
+# CMakeLists.txt changes), or when AGAIN is not empty. Quiet when it works;
+# CMake's output when it fails, and then no new cache left behind, so that
+# the next run configures afresh.
+define configure
+@if [ ! -f $(1)/CMakeCache.txt ]; then \
+    echo "Configuring $(1)"; mkdir -p $(1); \
+    cmake -S $(2) -B $(1) -G "$(GENERATOR)" $(3) >$(1)/configure.log 2>&1 || \
+        { cat $(1)/configure.log >&2; rm -f $(1)/CMakeCache.txt; exit 1; }; \
+elif [ -n "$(strip $(4))" ]; then \
+    cmake -S $(2) -B $(1) $(3) >$(1)/configure.log 2>&1 || { cat $(1)/configure.log >&2; exit 1; }; \
+fi
+endef
+
 .PHONY: all run test bench soak deps bench-deps bench-tools configure build sanitize install uninstall clean
 
 all: build
@@ -23,12 +43,13 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS) >/dev/null
+	$(call configure,$(BUILD_DIR),.,-DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS),$(CMAKE_ARGS))
 
 build: configure
 	@cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
-run: build
+run: configure
+	@cmake --build $(BUILD_DIR) --parallel $(JOBS) --target tarnwick
 	@scripts/run $(BUILD_DIR)/src/tarnwick
 
 # Every test of the program, then the settings and service logic once more
@@ -38,7 +59,7 @@ test: build sanitize
 	@cd $(SANITIZE_DIR) && ctest --output-on-failure --parallel $(JOBS)
 
 sanitize: deps
-	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_CORE_ONLY=ON -DTARNWICK_SANITIZE=ON >/dev/null
+	$(call configure,$(SANITIZE_DIR),.,-DCMAKE_BUILD_TYPE=Debug -DTARNWICK_CORE_ONLY=ON -DTARNWICK_SANITIZE=ON)
 	@cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
 
 install: build
@@ -53,7 +74,7 @@ bench-deps:
 	@scripts/install-bench-deps
 
 bench-tools: bench-deps
-	@cmake -S bench/tools -B $(BUILD_DIR)/bench-tools -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	$(call configure,$(BUILD_DIR)/bench-tools,bench/tools,-DCMAKE_BUILD_TYPE=$(BUILD_TYPE))
 	@cmake --build $(BUILD_DIR)/bench-tools --parallel $(JOBS)
 
 bench: build bench-tools
