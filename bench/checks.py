@@ -107,9 +107,7 @@ def check_snipe(session, snipes=40):
 
 
 def check_window(session, rounds=3):
-    xlib = ctypes.CDLL("libX11.so.6")
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib = b.libx11()
     xlib.XDefaultRootWindow.restype = ctypes.c_ulong
     xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
     xlib.XGetImage.restype = ctypes.c_void_p
