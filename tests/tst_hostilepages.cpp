@@ -25,6 +25,8 @@
 
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 constexpr int kTimeout = 20000;
@@ -111,6 +113,22 @@ void HostilePagesTest::clickInAuctionPane()
     QWidget *input = auctionPane()->view()->focusProxy();
     QVERIFY(input);
     QTRY_VERIFY_WITH_TIMEOUT(input->isVisible(), kTimeout);
+    // A page that has just loaded may not take input yet, and a click it
+    // drops would fail the test for nothing: click only once the page has
+    // seen the pointer over it.
+    auto hovered = std::make_shared<bool>(false);
+    int moves = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            // The pointer must really move for a new page to see it.
+            QTest::mouseMove(input, input->rect().center() + QPoint(++moves % 2, 0));
+            auctionPane()->view()->page()->runJavaScript(
+                QStringLiteral("document.querySelectorAll(':hover').length > 0"),
+                [hovered](const QVariant &result) { *hovered = result.toBool(); });
+            QTest::qWait(50);
+            return *hovered;
+        }(),
+        kTimeout);
     QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
 }
 
