@@ -758,9 +758,10 @@ void FrmWebTest::refusedAddressIsReportedAndNotListed()
     QCOMPARE(h.window->urlbox()->entries(), QStringList());
 }
 
-void FrmWebTest::completionOffersListEntries()
+// The started window on the auction tab, its box listing three addresses (two
+// of them alike) and holding no text.
+static AddressBox *listedBox(Harness &h)
 {
-    Harness h;
     h.start();
     h.window->show();
     h.window->selectTab(2);
@@ -769,6 +770,13 @@ void FrmWebTest::completionOffersListEntries()
     box->appendToList(QStringLiteral("http://auction.test/two"));
     box->appendToList(QStringLiteral("http://auction.test/one"));
     box->setEditText(QString());
+    return box;
+}
+
+void FrmWebTest::completionOffersListEntries()
+{
+    Harness h;
+    AddressBox *box = listedBox(h);
     h.clearCalls();
 
     QLineEdit *edit = box->lineEdit();
@@ -794,14 +802,7 @@ void FrmWebTest::completionOffersListEntries()
 // and the completion list open.
 static AddressBox *typeIntoListedBox(Harness &h)
 {
-    h.start();
-    h.window->show();
-    h.window->selectTab(2);
-    AddressBox *box = h.window->urlbox();
-    box->appendToList(QStringLiteral("http://auction.test/one"));
-    box->appendToList(QStringLiteral("http://auction.test/two"));
-    box->appendToList(QStringLiteral("http://auction.test/one"));
-    box->setEditText(QString());
+    AddressBox *box = listedBox(h);
     box->lineEdit()->setFocus();
     QTest::keyClicks(box->lineEdit(), QStringLiteral("http://auction.test/"));
     h.clearCalls();
