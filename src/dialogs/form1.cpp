@@ -140,14 +140,11 @@ void Form1::save_Click()
 
     const bool closeAsked = std::exchange(m_closeAfterSave, false);
     if (!written) {
-        showFailure(window(), written.failure().message());
+        QMessageBox *box = showFailure(window(), written.failure().message());
         // A close asked for during the save still happens, once the user
         // has read why the save failed.
-        if (closeAsked) {
-            const auto boxes = window()->findChildren<QMessageBox *>(QLatin1String(kFailureMessageName));
-            if (!boxes.isEmpty())
-                connect(boxes.last(), &QDialog::finished, this, &Form1::close);
-        }
+        if (closeAsked)
+            connect(box, &QDialog::finished, this, &Form1::close);
         return;
     }
     close();

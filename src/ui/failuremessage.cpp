@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
-void showFailure(QWidget *window, const QString &message)
+QMessageBox *showFailure(QWidget *window, const QString &message)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("FailureMessage", "Tarnwick Auction Sniper"), message,
                                 QMessageBox::Ok, window);
@@ -11,4 +11,5 @@ void showFailure(QWidget *window, const QString &message)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     box->open();
+    return box;
 }
