@@ -14,15 +14,18 @@
 #include "shell/zoom.h"
 #include "support/enginewindow.h"
 #include "support/failurebox.h"
+#include "support/files.h"
 #include "support/httpserver.h"
 #include "support/testvalues.h"
 
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDir>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -79,6 +82,18 @@ int pageZoom(WebEnginePane *pane)
     return qRound(evaluate(pane->view(), QStringLiteral("window.devicePixelRatio")).toDouble() * 100);
 }
 
+// The entries of the page's context menu as the user sees them, "-" for a
+// separator.
+QStringList menuEntries(const QMenu *menu)
+{
+    QStringList entries;
+    for (const QAction *action : menu->actions()) {
+        if (action->isVisible())
+            entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return entries;
+}
+
 } // namespace
 
 class BrowserHabitsTest : public QObject, EngineWindowFixture
@@ -102,6 +117,8 @@ private Q_SLOTS:
     void snipeThisLink_data();
     void snipeThisLink();
     void overlongLinkIsRefused();
+    void contextMenuOffersWhatWorks_data();
+    void contextMenuOffersWhatWorks();
 
     void findInPage();
     void switchingTabsHidesTheFindBar();
@@ -312,6 +329,9 @@ void BrowserHabitsTest::snipeThisLink_data()
     QTest::newRow("auction link") << 2 << QByteArray("/item?id=7&q=a b\xc3\xa4")
                                   << QByteArray("%2Fitem%3Fid%3D7%26q%3Da%2520b%25C3%25A4");
     QTest::newRow("mail link") << 2 << QByteArray("mailto:seller@example.com") << QByteArray();
+    // Other schemes name a host too; only web pages are auctions.
+    QTest::newRow("ftp link") << 2 << QByteArray("ftp://127.0.0.1/item?id=9") << QByteArray();
+    QTest::newRow("file link with a host") << 2 << QByteArray("file://127.0.0.1/item") << QByteArray();
     QTest::newRow("service pane") << 1 << QByteArray("/item?id=8") << QByteArray();
 }
 
@@ -379,6 +399,78 @@ void BrowserHabitsTest::overlongLinkIsRefused()
     QCOMPARE(m_window->tabStrip()->SelectedItem(), 2);
     QTest::qWait(200); // a post would have left by now; the server has seen nothing
     QCOMPARE(m_server->requestsTo("/cl/SUpdate.cfm").size(), 0);
+}
+
+void BrowserHabitsTest::contextMenuOffersWhatWorks_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QByteArray>("body"); // filling the page, so that a click in the middle is on it
+    QTest::addColumn<QStringList>("entries");
+
+    const QByteArray fill = "<style>html,body{margin:0;height:100%}"
+                            "a,img,textarea{display:block;box-sizing:border-box;width:100%;height:100%}</style>";
+    const QStringList link{QStringLiteral("Back"), QStringLiteral("Forward"), QStringLiteral("Reload"),
+                           QStringLiteral("-"), QStringLiteral("Save page"), QStringLiteral("-"),
+                           QStringLiteral("Save link"), QStringLiteral("Copy link address")};
+    QTest::newRow("link") << 2 << fill + "<a href=\"/item\">lot</a>"
+                          << QStringList{QStringLiteral("Snipe this link"), QStringLiteral("-")} + link;
+    QTest::newRow("link in the service pane") << 1 << fill + "<a href=\"/item\">lot</a>" << link;
+    QTest::newRow("image") << 2 << fill + "<img src=\"/picture.svg\">"
+                           << QStringList{QStringLiteral("Back"), QStringLiteral("Forward"), QStringLiteral("Reload"),
+                                          QStringLiteral("-"), QStringLiteral("Save page"), QStringLiteral("-"),
+                                          QStringLiteral("Save image"), QStringLiteral("Copy image"),
+                                          QStringLiteral("Copy image address")};
+    QTest::newRow("selection") << 2
+                               << QByteArray("<p id=p style=\"font-size:200px;margin:0\">Selected words</p>"
+                                             "<script>getSelection().selectAllChildren(document.getElementById('p'))"
+                                             "</script>")
+                               << QStringList{QStringLiteral("Copy")};
+    QTest::newRow("editable field") << 2 << fill + "<textarea>bid</textarea>"
+                                    << QStringList{QStringLiteral("Undo"), QStringLiteral("Redo"), QStringLiteral("-"),
+                                                   QStringLiteral("Cut"), QStringLiteral("Copy"),
+                                                   QStringLiteral("Paste"), QStringLiteral("Paste and match style"),
+                                                   QStringLiteral("Select all")};
+    QTest::newRow("page") << 2 << QByteArray("<p>Nothing here</p>")
+                          << QStringList{QStringLiteral("Back"), QStringLiteral("Forward"), QStringLiteral("Reload"),
+                                         QStringLiteral("-"), QStringLiteral("Save page")};
+}
+
+// No entry opens a new tab or window, which the program does not have; what
+// is left works in the pane itself.
+void BrowserHabitsTest::contextMenuOffersWhatWorks()
+{
+    QFETCH(int, tab);
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, entries);
+
+    m_server->route("/picture.svg", HttpResponse{200, "image/svg+xml",
+                                                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" "
+                                                 "height=\"10\"><rect width=\"10\" height=\"10\"/></svg>",
+                                                 {}});
+    m_server->route("/menu", HttpResponse{200, "text/html", HttpServer::page("Menu", body), {}});
+    m_window->selectTab(tab);
+    open(tab, QStringLiteral("/menu"));
+
+    QMenu *menu = rightClick(pane(tab));
+    QVERIFY(menu);
+    QCOMPARE(menuEntries(menu), entries);
+    if (!entries.contains(QStringLiteral("Save page"))) {
+        menu->close();
+        return;
+    }
+    // "Save page" saves it, as any download, in the download folder.
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QDir(downloads).removeRecursively();
+    for (QAction *action : menu->actions()) {
+        if (action->text() == QStringLiteral("Save page"))
+            action->trigger();
+    }
+    menu->close();
+    const QString saved = QDir(downloads).filePath(QStringLiteral("Menu.mhtml"));
+    QTRY_VERIFY_WITH_TIMEOUT(fileBytes(saved).contains("Subject: Menu"), kTimeout);
+    if (tab == 2)
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->statusPanels()->panelText(1), QStringLiteral("Saved Menu.mhtml in Downloads"),
+                                  kTimeout);
 }
 
 // ----------------------------------------------------------------------- find

@@ -952,6 +952,11 @@ void FrmWebTest::auctionPaneReports()
                                           QStringLiteral("http://auction.test/item?id=1")}));
     Q_EMIT web->FileDownload();
     QCOMPARE(h.panel(1), QStringLiteral("Beginning Download....."));
+    Q_EMIT web->FileDownloadComplete(QStringLiteral("/home/ann/Downloads/report.pdf"), QString());
+    QCOMPARE(h.panel(1), QStringLiteral("Saved report.pdf in Downloads"));
+    Q_EMIT web->FileDownloadComplete(QStringLiteral("/home/ann/Downloads/report (1).pdf"),
+                                     QStringLiteral("the transfer broke off"));
+    QCOMPARE(h.panel(1), QStringLiteral("Could not save report (1).pdf: the transfer broke off"));
     QCOMPARE(h.panel(2), QStringLiteral("Online."));
     // The same address arriving again is still reported.
     box->setEditText(QStringLiteral("typed afterwards"));
@@ -971,6 +976,7 @@ void FrmWebTest::servicePaneReportsNothing()
     Q_EMIT web2->StatusTextChange(QStringLiteral("hover"));
     Q_EMIT web2->DocumentComplete();
     Q_EMIT web2->FileDownload();
+    Q_EMIT web2->FileDownloadComplete(QStringLiteral("/home/ann/Downloads/list.csv"), QString());
     QCOMPARE(h.window->windowTitle(), QStringLiteral("Tarnwick Auction Sniper"));
     QCOMPARE(h.panel(1), QStringLiteral("Ready."));
     QCOMPARE(h.window->urlbox()->currentText(), QString());

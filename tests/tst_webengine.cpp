@@ -66,7 +66,11 @@ private Q_SLOTS:
     void silentPaneShowsNoAlert();
     void snipePostsTheAuctionAddress();
     void emptyAddressIsRefused();
-    void downloadsGoToTheDownloadFolderUnderNewNames();
+    void downloadNames_data();
+    void downloadNames();
+    void downloadFailureSaysWhy_data();
+    void downloadFailureSaysWhy();
+    void sameNameTwiceAtOnce();
     void paneSurvivesItsRenderer();
     void printsAfterThePrintDialog();
     void secondCopyGetsAPrivateProfile();
@@ -80,6 +84,8 @@ private Q_SLOTS:
 private:
     void startWindow();
     QMessageBox *resendQuestion() const;
+    QString freshDownloadFolder() const;
+    QString outsideFolder() const;
     QString file(const char *name) const { return settingsFilePath(m_folder->path(), QLatin1String(name)); }
 };
 
@@ -279,53 +285,188 @@ void WebEngineTest::emptyAddressIsRefused()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/trimmed").size(), 1, kTimeout);
 }
 
-void WebEngineTest::downloadsGoToTheDownloadFolderUnderNewNames()
+// The user's download folder, empty; and beside it a folder "outside" that
+// a link in it may lead to.
+QString WebEngineTest::freshDownloadFolder() const
 {
-    m_server->route("/report", HttpResponse{200, "text/plain", "first",
-                                            {{"Content-Disposition", "attachment; filename=\"report.txt\""}}});
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    QVERIFY(downloads.startsWith(QDir::homePath()));
-    QVERIFY(QDir().mkpath(downloads));
-    QFile existing(QDir(downloads).filePath(QStringLiteral("report.txt")));
-    QVERIFY(existing.open(QIODevice::WriteOnly));
-    existing.write("keep me");
-    existing.close();
+    if (!downloads.startsWith(QDir::homePath() + QLatin1Char('/')))
+        return {};
+    QFile::remove(downloads);
+    QDir(downloads).removeRecursively();
+    QDir(outsideFolder()).removeRecursively();
+    if (!QDir().mkpath(downloads) || !QDir().mkpath(outsideFolder()))
+        return {};
+    return downloads;
+}
+
+QString WebEngineTest::outsideFolder() const
+{
+    return QDir::home().filePath(QStringLiteral("outside"));
+}
+
+void WebEngineTest::downloadNames_data()
+{
+    QTest::addColumn<QByteArray>("disposition");
+    QTest::addColumn<QString>("existingFile"); // in the folder beforehand
+    QTest::addColumn<QString>("danglingLink"); // in the folder beforehand, to a file not yet made outside it
+    QTest::addColumn<QString>("saved");
+
+    const QByteArray report = "attachment; filename=\"report.pdf\"";
+    QTest::newRow("plain") << report << QString() << QString() << QStringLiteral("report.pdf");
+    QTest::newRow("name taken") << report << QStringLiteral("report.pdf") << QString()
+                                << QStringLiteral("report (1).pdf");
+    QTest::newRow("compound extension taken")
+        << QByteArray("attachment; filename=\"prices.tar.gz\"") << QStringLiteral("prices.tar.gz") << QString()
+        << QStringLiteral("prices (1).tar.gz");
+    QTest::newRow("dangling link") << report << QString() << QStringLiteral("report.pdf")
+                                   << QStringLiteral("report (1).pdf");
+    // The engine writes into "<name>.download" until the file is whole.
+    QTest::newRow("dangling link where the engine writes first")
+        << report << QString() << QStringLiteral("report.pdf.download") << QStringLiteral("report (1).pdf");
+    QTest::newRow("folder parts") << QByteArray("attachment; filename=\"../../etc/passwd\"") << QString() << QString()
+                                  << QStringLiteral("passwd");
+    QTest::newRow("only dots") << QByteArray("attachment; filename=\"..\"") << QString() << QString()
+                               << QStringLiteral("download");
+    QTest::newRow("hidden") << QByteArray("attachment; filename=\".bashrc\"") << QString() << QString()
+                            << QStringLiteral("bashrc");
+    QTest::newRow("line break") << QByteArray("attachment; filename*=UTF-8''new%0Aline.txt") << QString() << QString()
+                                << QStringLiteral("new_line.txt");
+    // Tab, DEL, a C1 line break, and a right-to-left override that would
+    // show "invoice<RLO>fdp.exe" as "invoiceexe.pdf".
+    QTest::newRow("control and direction characters")
+        << QByteArray("attachment; filename*=UTF-8''tab%09del%7Fnel%C2%85invoice%E2%80%AEfdp.exe") << QString()
+        << QString() << QStringLiteral("tab_del_nel_invoice_fdp.exe");
+
+    // A name takes at most 255 bytes, less the 9 of ".download": 246.
+    QTest::newRow("300 bytes") << "attachment; filename=\"" + QByteArray(296, 'x') + ".txt\"" << QString() << QString()
+                               << QString(242, QLatin1Char('x')) + QStringLiteral(".txt");
+    QTest::newRow("300 bytes, name taken")
+        << "attachment; filename=\"" + QByteArray(296, 'x') + ".txt\"" << QString(242, QLatin1Char('x')) + ".txt"
+        << QString() << QString(238, QLatin1Char('x')) + QStringLiteral(" (1).txt");
+    QTest::newRow("two-byte characters")
+        << "attachment; filename*=UTF-8''" + QByteArray("%C3%A4").repeated(148) + ".txt" << QString() << QString()
+        << QString::fromUtf8("\xc3\xa4").repeated(121) + QStringLiteral(".txt");
+    QTest::newRow("four-byte characters")
+        << "attachment; filename*=UTF-8''" + QByteArray("%F0%9F%98%80").repeated(74) + ".txt" << QString() << QString()
+        << QString::fromUtf8("\xf0\x9f\x98\x80").repeated(60) + QStringLiteral(".txt");
+    QTest::newRow("overlong extension") << "attachment; filename=\"x." + QByteArray(298, 'y') + "\"" << QString()
+                                        << QString() << QStringLiteral("x.") + QString(244, QLatin1Char('y'));
+}
+
+// A download lands in the download folder under a name that is visible,
+// fits, replaces nothing and leads nowhere else; the status bar says where.
+void WebEngineTest::downloadNames()
+{
+    QFETCH(QByteArray, disposition);
+    QFETCH(QString, existingFile);
+    QFETCH(QString, danglingLink);
+    QFETCH(QString, saved);
+
+    const QString downloads = freshDownloadFolder();
+    QVERIFY(!downloads.isEmpty());
+    const QDir folder(downloads);
+    QStringList expected{saved};
+    if (!existingFile.isEmpty()) {
+        QVERIFY(putBytes(folder.filePath(existingFile), "keep me"));
+        expected.append(existingFile);
+    }
+    const QString linkTarget = QDir(outsideFolder()).filePath(QStringLiteral("target"));
+    if (!danglingLink.isEmpty()) {
+        QVERIFY(QFile::link(linkTarget, folder.filePath(danglingLink)));
+        expected.append(danglingLink);
+    }
+    m_server->route("/file", HttpResponse{200, "application/octet-stream", "the download",
+                                          {{"Content-Disposition", disposition}}});
 
     startWindow();
     QSignalSpy started(auctionPane(), &BrowserPane::FileDownload);
-    openInAuctionPane(m_server->url(QStringLiteral("/report")));
-    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, kTimeout);
-    QCOMPARE(m_window->statusPanels()->panelText(1), QStringLiteral("Beginning Download....."));
-    const QString saved = QDir(downloads).filePath(QStringLiteral("report (1).txt"));
-    QTRY_COMPARE_WITH_TIMEOUT(fileBytes(saved), QByteArray("first"), kTimeout);
-    QCOMPARE(fileBytes(existing.fileName()), QByteArray("keep me"));
+    openInAuctionPane(m_server->url(QStringLiteral("/file")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->statusPanels()->panelText(1),
+                              QStringLiteral("Saved %1 in Downloads").arg(saved), kTimeout);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(fileBytes(folder.filePath(saved)), QByteArray("the download"));
+    QStringList entries = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    entries.sort();
+    expected.sort();
+    QCOMPARE(entries, expected);
+    if (!existingFile.isEmpty())
+        QCOMPARE(fileBytes(folder.filePath(existingFile)), QByteArray("keep me"));
+    if (!danglingLink.isEmpty())
+        QVERIFY(QFileInfo(folder.filePath(danglingLink)).isSymLink());
+    QVERIFY(!QFileInfo::exists(linkTarget));
+}
 
-    QCOMPARE(uniqueDownloadName(downloads, QStringLiteral("../../etc/passwd")), QStringLiteral("passwd"));
-    QCOMPARE(uniqueDownloadName(downloads, QStringLiteral(".bashrc")), QStringLiteral("bashrc"));
-    QCOMPARE(uniqueDownloadName(downloads, QString()), QStringLiteral("download"));
+void WebEngineTest::downloadFailureSaysWhy_data()
+{
+    QTest::addColumn<bool>("cutShort");      // the server closes the connection early
+    QTest::addColumn<bool>("folderIsAFile"); // where the download folder should be
+    QTest::addColumn<QString>("message");    // %1: the download folder
 
-    // A real download of such a name lands in the folder too, visible. The
-    // engine's own choice of name would not do: it follows "../" out of it.
-    const struct
-    {
-        const char *path;
-        QByteArray disposition;
-        const char *saved;
-    } awkward[] = {
-        {"/passwd", "attachment; filename=\"../../etc/passwd\"", "passwd"},
-        {"/bashrc", "attachment; filename=\".bashrc\"", "bashrc"},
-    };
-    for (const auto &file : awkward) {
-        m_server->route(file.path,
-                        HttpResponse{200, "text/plain", file.saved, {{"Content-Disposition", file.disposition}}});
-        const int before = started.count();
-        openInAuctionPane(m_server->url(QLatin1String(file.path)));
-        QTRY_COMPARE_WITH_TIMEOUT(started.count(), before + 1, kTimeout);
-        QTRY_COMPARE_WITH_TIMEOUT(fileBytes(QDir(downloads).filePath(QLatin1String(file.saved))),
-                                  QByteArray(file.saved), kTimeout);
+    QTest::newRow("transfer cut short") << true << false
+                                        << QStringLiteral("Could not save report.pdf: the transfer broke off");
+    QTest::newRow("download folder is a file") << false << true
+                                               << QStringLiteral("Could not save report.pdf: %1 is not a folder");
+}
+
+void WebEngineTest::downloadFailureSaysWhy()
+{
+    QFETCH(bool, cutShort);
+    QFETCH(bool, folderIsAFile);
+    QFETCH(QString, message);
+
+    const QString downloads = freshDownloadFolder();
+    QVERIFY(!downloads.isEmpty());
+    if (folderIsAFile) {
+        QVERIFY(QDir(downloads).removeRecursively());
+        QVERIFY(putBytes(downloads, "not a folder"));
     }
-    // Nothing was written beside the home folder either.
-    QVERIFY(!QFileInfo::exists(QDir(QDir::homePath()).filePath(QStringLiteral("../etc/passwd"))));
+    HttpResponse response{200, "application/octet-stream", QByteArray(100000, 'a'),
+                          {{"Content-Disposition", "attachment; filename=\"report.pdf\""}}};
+    if (cutShort)
+        response.closeAfter = 10;
+    m_server->route("/file", response);
+
+    startWindow();
+    QSignalSpy started(auctionPane(), &BrowserPane::FileDownload);
+    openInAuctionPane(m_server->url(QStringLiteral("/file")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->statusPanels()->panelText(1), message.arg(downloads), kTimeout);
+    // Retries of the broken transfer are the same download.
+    QCOMPARE(started.count(), 1);
+    if (folderIsAFile)
+        QCOMPARE(fileBytes(downloads), QByteArray("not a folder"));
+    else
+        QCOMPARE(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+}
+
+// Two downloads of one name under way at once each get a file of their own.
+void WebEngineTest::sameNameTwiceAtOnce()
+{
+    const QString downloads = freshDownloadFolder();
+    QVERIFY(!downloads.isEmpty());
+    const QByteArray first(2000000, 'a');
+    const QByteArray second(2000000, 'b');
+    const QPair<QByteArray, QByteArray> disposition{"Content-Disposition", "attachment; filename=\"catalogue.pdf\""};
+    m_server->route("/first", HttpResponse{200, "application/octet-stream", first, {disposition}});
+    m_server->route("/second", HttpResponse{200, "application/octet-stream", second, {disposition}});
+    m_server->route("/both", HttpResponse{200, "text/html",
+                                          HttpServer::page("Both", "<a id=first href=/first download>first</a>"
+                                                                   "<a id=second href=/second download>second</a>"),
+                                          {}});
+    startWindow();
+    openInAuctionPane(m_server->url(QStringLiteral("/both")));
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->LocationName(), QStringLiteral("Both"), kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);
+    auctionPane()->view()->page()->runJavaScript(
+        QStringLiteral("document.getElementById('first').click(); document.getElementById('second').click();"));
+
+    const QDir folder(downloads);
+    const QString one = folder.filePath(QStringLiteral("catalogue.pdf"));
+    const QString other = folder.filePath(QStringLiteral("catalogue (1).pdf"));
+    QTRY_VERIFY_WITH_TIMEOUT(fileBytes(one).size() == first.size() && fileBytes(other).size() == first.size(), kTimeout);
+    QVERIFY((fileBytes(one) == first && fileBytes(other) == second)
+            || (fileBytes(one) == second && fileBytes(other) == first));
 }
 
 void WebEngineTest::paneSurvivesItsRenderer()

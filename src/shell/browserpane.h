@@ -61,6 +61,9 @@ Q_SIGNALS:
     void NavigateComplete2();
     void DocumentComplete();
     void FileDownload();
+    // A file download has ended: the file it was saved to, or was to be, and
+    // why it failed (empty when it was saved whole).
+    void FileDownloadComplete(const QString &filePath, const QString &failure);
     // activeMatch is 1-based, 0 when there is none.
     void FindTextFinished(int activeMatch, int numberOfMatches);
     // The link's address, fully encoded.

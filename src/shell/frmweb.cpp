@@ -198,6 +198,7 @@ void frmWeb::connectAuctionPane()
     connect(Web, &BrowserPane::NavigateComplete2, this, &frmWeb::Web_NavigateComplete2);
     connect(Web, &BrowserPane::DocumentComplete, this, &frmWeb::Web_DocumentComplete);
     connect(Web, &BrowserPane::FileDownload, this, &frmWeb::Web_FileDownload);
+    connect(Web, &BrowserPane::FileDownloadComplete, this, &frmWeb::Web_FileDownloadComplete);
     connect(Web, &BrowserPane::SnipeLink, this, &frmWeb::Web_SnipeLink);
     Web->setLinkSniping(true);
 }

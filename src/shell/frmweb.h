@@ -94,6 +94,7 @@ private:
     void Web_NavigateComplete2();
     void Web_DocumentComplete();
     void Web_FileDownload();
+    void Web_FileDownloadComplete(const QString &filePath, const QString &failure);
     // "Snipe this link" in the auction pane's context menu: the link goes
     // to the service as the snipe command sends the address box's text.
     void Web_SnipeLink(const QString &address);

@@ -5,6 +5,9 @@
 #include "shell/addressbox.h"
 #include "shell/statuspanels.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 // ---------------------------------------------------------------- address box
 
 void frmWeb::Urlbox_KeyPress(int keyAscii)
@@ -59,6 +62,15 @@ void frmWeb::Web_DocumentComplete()
 void frmWeb::Web_FileDownload()
 {
     StatusBar1->setPanelText(1, tr("Beginning Download....."));
+}
+
+void frmWeb::Web_FileDownloadComplete(const QString &filePath, const QString &failure)
+{
+    // The user learns where the file went; nothing opens it.
+    const QFileInfo file(filePath);
+    StatusBar1->setPanelText(1, failure.isEmpty()
+                                    ? tr("Saved %1 in %2").arg(file.fileName(), file.dir().dirName())
+                                    : tr("Could not save %1: %2").arg(file.fileName(), failure));
 }
 
 void frmWeb::Web_SnipeLink(const QString &address)

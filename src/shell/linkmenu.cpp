@@ -4,7 +4,26 @@
 #include <QMenu>
 #include <QUrl>
 #include <QWebEngineContextMenuRequest>
+#include <QWebEnginePage>
 #include <QWebEngineView>
+
+namespace {
+
+// Separators at either end or next to each other, left by entries taken out.
+void tidySeparators(QMenu *menu)
+{
+    QAction *previous = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator() && (!previous || previous->isSeparator()))
+            menu->removeAction(action);
+        else
+            previous = action;
+    }
+    if (previous && previous->isSeparator())
+        menu->removeAction(previous);
+}
+
+} // namespace
 
 bool isSnipeableLink(const QUrl &link)
 {
@@ -13,12 +32,20 @@ bool isSnipeableLink(const QUrl &link)
         && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-QMenu *createLinkSnipingMenu(QWebEngineView *view, const std::function<void(const QString &address)> &snipe)
+QMenu *createPageMenu(QWebEngineView *view, const std::function<void(const QString &address)> &snipe)
 {
     QMenu *menu = view->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // A pane is one page: what these would open elsewhere would take the
+    // place of the page the user is on.
+    for (QWebEnginePage::WebAction elsewhere :
+         {QWebEnginePage::OpenLinkInNewTab, QWebEnginePage::OpenLinkInNewWindow,
+          QWebEnginePage::OpenLinkInNewBackgroundTab, QWebEnginePage::ViewSource})
+        menu->removeAction(view->pageAction(elsewhere));
+    tidySeparators(menu);
+
     const QWebEngineContextMenuRequest *request = view->lastContextMenuRequest();
-    if (request && isSnipeableLink(request->linkUrl())) {
+    if (snipe && request && isSnipeableLink(request->linkUrl())) {
         // Taken now: the engine reuses the request for the next menu.
         const QString address = QString::fromLatin1(request->linkUrl().toEncoded());
         auto *action = new QAction(QCoreApplication::translate("LinkMenu", "Snipe this link"), menu);

@@ -1,21 +1,18 @@
 #include "shell/webenginepane.h"
 
+#include "shell/downloads.h"
 #include "shell/linkmenu.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
 #include <QWebEngineCertificateError>
-#include <QWebEngineDownloadRequest>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
@@ -236,7 +233,9 @@ WebEnginePane::WebEnginePane(QWebEngineProfile *profile, QWidget *parent)
         m_printer.reset();
         Q_EMIT printingFinished(success);
     });
-    connect(profile, &QWebEngineProfile::downloadRequested, this, &WebEnginePane::onDownloadRequested);
+    auto *downloads = new PageDownloads(m_page, this);
+    connect(downloads, &PageDownloads::started, this, &BrowserPane::FileDownload);
+    connect(downloads, &PageDownloads::ended, this, &BrowserPane::FileDownloadComplete);
 
     m_page->frameArrived = [this] { Q_EMIT NavigateComplete2(); };
     m_page->frameCompleted = [this] { Q_EMIT DocumentComplete(); };
@@ -244,6 +243,8 @@ WebEnginePane::WebEnginePane(QWebEngineProfile *profile, QWidget *parent)
     connect(m_page, &QWebEnginePage::findTextFinished, this, [this](const QWebEngineFindTextResult &result) {
         Q_EMIT FindTextFinished(result.activeMatch(), result.numberOfMatches());
     });
+    // The custom policy makes the view hand its context menu to us.
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &WebEnginePane::showContextMenu);
 }
 
@@ -403,14 +404,15 @@ void WebEnginePane::FindText(const QString &text, bool backward)
 
 void WebEnginePane::setLinkSniping(bool on)
 {
-    // The custom policy makes the view hand its context menu to us.
-    m_view->setContextMenuPolicy(on ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
+    m_linkSniping = on;
 }
 
 void WebEnginePane::showContextMenu(const QPoint &position)
 {
-    QMenu *menu = createLinkSnipingMenu(m_view, [this](const QString &address) { Q_EMIT SnipeLink(address); });
-    menu->popup(m_view->mapToGlobal(position));
+    std::function<void(const QString &)> snipe;
+    if (m_linkSniping)
+        snipe = [this](const QString &address) { Q_EMIT SnipeLink(address); };
+    createPageMenu(m_view, snipe)->popup(m_view->mapToGlobal(position));
 }
 
 void WebEnginePane::onLoadStarted()
@@ -528,42 +530,7 @@ void WebEnginePane::showPage()
     m_stack->setCurrentWidget(m_view);
 }
 
-void WebEnginePane::onDownloadRequested(QWebEngineDownloadRequest *download)
-{
-    if (download->page() != m_page || download->state() != QWebEngineDownloadRequest::DownloadRequested)
-        return;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    QDir().mkpath(folder);
-    download->setDownloadDirectory(folder);
-    download->setDownloadFileName(uniqueDownloadName(folder, download->downloadFileName()));
-    download->accept();
-    Q_EMIT FileDownload();
-}
-
 PaneFactory WebEnginePane::factory(QWebEngineProfile *profile)
 {
     return [profile](PaneRole, QWidget *parent) -> BrowserPane * { return new WebEnginePane(profile, parent); };
-}
-
-QString uniqueDownloadName(const QString &folder, const QString &suggestedName)
-{
-    QString name = QFileInfo(suggestedName).fileName();
-    while (name.startsWith(QLatin1Char('.')))
-        name.remove(0, 1);
-    if (name.isEmpty())
-        name = QStringLiteral("download");
-
-    const QDir dir(folder);
-    if (!QFileInfo::exists(dir.filePath(name)))
-        return name;
-    const QFileInfo info(name);
-    const QString base = info.completeBaseName().isEmpty() ? name : info.completeBaseName();
-    const QString suffix = info.completeBaseName().isEmpty() || info.suffix().isEmpty()
-        ? QString()
-        : QLatin1Char('.') + info.suffix();
-    for (int n = 1;; ++n) {
-        const QString candidate = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
-        if (!QFileInfo::exists(dir.filePath(candidate)))
-            return candidate;
-    }
 }

@@ -11,7 +11,6 @@ class QLabel;
 class QPrinter;
 class QStackedWidget;
 class QTimer;
-class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -78,7 +77,6 @@ private:
     void onUrlChanged();
     void onLoadFinished(bool ok);
     void onRenderProcessTerminated(int status);
-    void onDownloadRequested(QWebEngineDownloadRequest *download);
     void showPage();
     void whenResponsive(std::function<void()> step);
     void onProbeTimeout();
@@ -97,10 +95,6 @@ private:
     quint64 m_probe = 0; // answers to older probes are ignored
     bool m_stoppingUnresponsive = false;
     PrintPrompt m_printPrompt;
+    bool m_linkSniping = false;
     std::unique_ptr<QPrinter> m_printer;
 };
-
-// A name in the folder that no file has yet: "name", "name (1).ext", ...
-// Any folder part of the suggested name is dropped, and a hidden or empty
-// name becomes "download".
-QString uniqueDownloadName(const QString &folder, const QString &suggestedName);

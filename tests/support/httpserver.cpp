@@ -117,6 +117,11 @@ void HttpServer::respond(QTcpSocket *socket, const HttpRequest &request)
         + "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\nCache-Control: no-store\r\n";
     for (const auto &[name, value] : response.headers)
         reply += name + ": " + value + "\r\n";
+    if (response.closeAfter >= 0) {
+        socket->write(reply + "Connection: close\r\n\r\n" + response.body.left(response.closeAfter));
+        socket->disconnectFromHost();
+        return;
+    }
     reply += "Connection: keep-alive\r\n\r\n" + response.body;
     socket->write(reply);
 }

@@ -27,6 +27,9 @@ struct HttpResponse
     QByteArray contentType = "text/html; charset=utf-8";
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // When not negative, the connection closes after this many bytes of the
+    // body, as a transfer cut short does; Content-Length still gives the whole.
+    qsizetype closeAfter = -1;
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 and a free port, for tests: it records
