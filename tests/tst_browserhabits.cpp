@@ -469,8 +469,8 @@ void BrowserHabitsTest::contextMenuOffersWhatWorks()
     const QString saved = QDir(downloads).filePath(QStringLiteral("Menu.mhtml"));
     QTRY_VERIFY_WITH_TIMEOUT(fileBytes(saved).contains("Subject: Menu"), kTimeout);
     if (tab == 2)
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->statusPanels()->panelText(1), QStringLiteral("Saved Menu.mhtml in Downloads"),
-                                  kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->statusPanels()->panelText(1),
+                                  QStringLiteral("Saved Menu.mhtml in Downloads"), kTimeout);
 }
 
 // ----------------------------------------------------------------------- find

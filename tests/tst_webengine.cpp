@@ -464,7 +464,8 @@ void WebEngineTest::sameNameTwiceAtOnce()
     const QDir folder(downloads);
     const QString one = folder.filePath(QStringLiteral("catalogue.pdf"));
     const QString other = folder.filePath(QStringLiteral("catalogue (1).pdf"));
-    QTRY_VERIFY_WITH_TIMEOUT(fileBytes(one).size() == first.size() && fileBytes(other).size() == first.size(), kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(fileBytes(one).size() == first.size() && fileBytes(other).size() == second.size(),
+                             kTimeout);
     QVERIFY((fileBytes(one) == first && fileBytes(other) == second)
             || (fileBytes(one) == second && fileBytes(other) == first));
 }

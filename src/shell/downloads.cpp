@@ -18,9 +18,9 @@ namespace {
 // renames it once it is whole.
 const QString kPartSuffix = QStringLiteral(".download");
 
-// Files that downloads under way write, in every pane: the engine creates a
-// file only once data arrives, so the folder alone cannot tell two
-// downloads of the same name apart.
+// Files that downloads under way write, in every pane: the engine makes a
+// download's file a moment after it is given the name, so the folder alone
+// may not show a download that has just begun.
 QSet<QString> &filesInUse()
 {
     static QSet<QString> files;
@@ -30,6 +30,12 @@ QSet<QString> &filesInUse()
 qsizetype bytesOf(const QString &name)
 {
     return QFile::encodeName(name).size();
+}
+
+// 2 where a character outside the Basic Multilingual Plane starts, else 1.
+qsizetype lengthAt(const QString &text, qsizetype i)
+{
+    return text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
 }
 
 // The longest name, in bytes, that a download can have in the folder: its
@@ -43,23 +49,25 @@ qsizetype nameLimit(const QString &folder)
 // The suggested name without what makes it unsafe or hidden.
 QString cleanName(const QString &suggested)
 {
-    QString name = suggested.mid(suggested.lastIndexOf(QLatin1Char('/')) + 1);
-    // Control and format characters (a line break, a bidirectional
-    // override that turns "txt.exe" round) have no place in a file name.
-    QList<uint> characters = name.toUcs4();
-    for (uint &c : characters) {
-        switch (QChar::category(char32_t(c))) {
+    const QString last = suggested.mid(suggested.lastIndexOf(QLatin1Char('/')) + 1);
+    QString name;
+    for (qsizetype i = 0; i < last.size(); i += lengthAt(last, i)) {
+        const QString character = last.mid(i, lengthAt(last, i));
+        // Control and format characters (a line break, a bidirectional
+        // override that turns "txt.exe" round) have no place in a file name.
+        switch (QChar::category(character.toUcs4().value(0))) {
         case QChar::Other_Control:
         case QChar::Other_Format:
         case QChar::Separator_Line:
         case QChar::Separator_Paragraph:
-            c = '_';
+            name += QLatin1Char('_');
             break;
         default:
+            name += character;
             break;
         }
     }
-    name = QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), characters.size()).trimmed();
+    name = name.trimmed();
     while (name.startsWith(QLatin1Char('.')))
         name = name.mid(1).trimmed();
     return name.isEmpty() ? QStringLiteral("download") : name;
@@ -84,14 +92,12 @@ QString fitted(const QString &text, qsizetype bytes)
 {
     QString result;
     qsizetype used = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString character = text.mid(i, length);
+    for (qsizetype i = 0; i < text.size(); i += lengthAt(text, i)) {
+        const QString character = text.mid(i, lengthAt(text, i));
         used += bytesOf(character);
         if (used > bytes)
             break;
         result += character;
-        i += length;
     }
     return result;
 }
