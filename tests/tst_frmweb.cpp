@@ -957,6 +957,12 @@ void FrmWebTest::auctionPaneReports()
     Q_EMIT web->FileDownloadComplete(QStringLiteral("/home/ann/Downloads/report (1).pdf"),
                                      QStringLiteral("the transfer broke off"));
     QCOMPARE(h.panel(1), QStringLiteral("Could not save report (1).pdf: the transfer broke off"));
+    // A long name keeps its start and its extension in view.
+    Q_EMIT web->FileDownloadComplete(QStringLiteral("/home/ann/Downloads/Condition report ") + QString(60, u'x')
+                                         + QStringLiteral(".pdf"),
+                                     QString());
+    QCOMPARE(h.panel(1),
+             QStringLiteral("Saved Condition report xxxxxxxxxxxxxxxxxxxxxxx\u2026xxxxxxxxxxxx.pdf in Downloads"));
     QCOMPARE(h.panel(2), QStringLiteral("Online."));
     // The same address arriving again is still reported.
     box->setEditText(QStringLiteral("typed afterwards"));

@@ -311,47 +311,59 @@ void WebEngineTest::downloadNames_data()
     QTest::addColumn<QString>("existingFile"); // in the folder beforehand
     QTest::addColumn<QString>("danglingLink"); // in the folder beforehand, to a file not yet made outside it
     QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("shown"); // the name as the status bar shows a long one
 
     const QByteArray report = "attachment; filename=\"report.pdf\"";
-    QTest::newRow("plain") << report << QString() << QString() << QStringLiteral("report.pdf");
+    QTest::newRow("plain") << report << QString() << QString() << QStringLiteral("report.pdf") << QString();
     QTest::newRow("name taken") << report << QStringLiteral("report.pdf") << QString()
-                                << QStringLiteral("report (1).pdf");
+                                << QStringLiteral("report (1).pdf") << QString();
     QTest::newRow("compound extension taken")
         << QByteArray("attachment; filename=\"prices.tar.gz\"") << QStringLiteral("prices.tar.gz") << QString()
-        << QStringLiteral("prices (1).tar.gz");
+        << QStringLiteral("prices (1).tar.gz") << QString();
     QTest::newRow("dangling link") << report << QString() << QStringLiteral("report.pdf")
-                                   << QStringLiteral("report (1).pdf");
+                                   << QStringLiteral("report (1).pdf") << QString();
     // The engine writes into "<name>.download" until the file is whole.
     QTest::newRow("dangling link where the engine writes first")
-        << report << QString() << QStringLiteral("report.pdf.download") << QStringLiteral("report (1).pdf");
+        << report << QString() << QStringLiteral("report.pdf.download") << QStringLiteral("report (1).pdf")
+        << QString();
     QTest::newRow("folder parts") << QByteArray("attachment; filename=\"../../etc/passwd\"") << QString() << QString()
-                                  << QStringLiteral("passwd");
+                                  << QStringLiteral("passwd") << QString();
     QTest::newRow("only dots") << QByteArray("attachment; filename=\"..\"") << QString() << QString()
-                               << QStringLiteral("download");
+                               << QStringLiteral("download") << QString();
     QTest::newRow("hidden") << QByteArray("attachment; filename=\".bashrc\"") << QString() << QString()
-                            << QStringLiteral("bashrc");
+                            << QStringLiteral("bashrc") << QString();
     QTest::newRow("line break") << QByteArray("attachment; filename*=UTF-8''new%0Aline.txt") << QString() << QString()
-                                << QStringLiteral("new_line.txt");
+                                << QStringLiteral("new_line.txt") << QString();
     // Tab, DEL, a C1 line break, and a right-to-left override that would
     // show "invoice<RLO>fdp.exe" as "invoiceexe.pdf".
     QTest::newRow("control and direction characters")
         << QByteArray("attachment; filename*=UTF-8''tab%09del%7Fnel%C2%85invoice%E2%80%AEfdp.exe") << QString()
-        << QString() << QStringLiteral("tab_del_nel_invoice_fdp.exe");
+        << QString() << QStringLiteral("tab_del_nel_invoice_fdp.exe") << QString();
 
     // A name takes at most 255 bytes, less the 9 of ".download": 246.
+    const QString x(1, u'x');
+    const QString ellipsis(1, QChar(0x2026));
     QTest::newRow("300 bytes") << "attachment; filename=\"" + QByteArray(296, 'x') + ".txt\"" << QString() << QString()
-                               << QString(242, QLatin1Char('x')) + QStringLiteral(".txt");
+                               << x.repeated(242) + QStringLiteral(".txt")
+                               << x.repeated(40) + ellipsis + x.repeated(12) + QStringLiteral(".txt");
     QTest::newRow("300 bytes, name taken")
-        << "attachment; filename=\"" + QByteArray(296, 'x') + ".txt\"" << QString(242, QLatin1Char('x')) + ".txt"
-        << QString() << QString(238, QLatin1Char('x')) + QStringLiteral(" (1).txt");
+        << "attachment; filename=\"" + QByteArray(296, 'x') + ".txt\"" << x.repeated(242) + QStringLiteral(".txt")
+        << QString() << x.repeated(238) + QStringLiteral(" (1).txt")
+        << x.repeated(40) + ellipsis + x.repeated(8) + QStringLiteral(" (1).txt");
+    const QString a = QString::fromUtf8("\xc3\xa4");
     QTest::newRow("two-byte characters")
         << "attachment; filename*=UTF-8''" + QByteArray("%C3%A4").repeated(148) + ".txt" << QString() << QString()
-        << QString::fromUtf8("\xc3\xa4").repeated(121) + QStringLiteral(".txt");
+        << a.repeated(121) + QStringLiteral(".txt")
+        << a.repeated(40) + ellipsis + a.repeated(12) + QStringLiteral(".txt");
+    const QString smile = QString::fromUtf8("\xf0\x9f\x98\x80");
     QTest::newRow("four-byte characters")
-        << "attachment; filename*=UTF-8''" + QByteArray("%F0%9F%98%80").repeated(74) + ".txt" << QString() << QString()
-        << QString::fromUtf8("\xf0\x9f\x98\x80").repeated(60) + QStringLiteral(".txt");
+        << "attachment; filename*=UTF-8''x" + QByteArray("%F0%9F%98%80").repeated(73) + ".txt" << QString()
+        << QString() << x + smile.repeated(60) + QStringLiteral(".txt")
+        << x + smile.repeated(19) + ellipsis + smile.repeated(6) + QStringLiteral(".txt");
+    const QString y(1, u'y');
     QTest::newRow("overlong extension") << "attachment; filename=\"x." + QByteArray(298, 'y') + "\"" << QString()
-                                        << QString() << QStringLiteral("x.") + QString(244, QLatin1Char('y'));
+                                        << QString() << QStringLiteral("x.") + y.repeated(244)
+                                        << QStringLiteral("x.") + y.repeated(38) + ellipsis + y.repeated(16);
 }
 
 // A download lands in the download folder under a name that is visible,
@@ -362,6 +374,7 @@ void WebEngineTest::downloadNames()
     QFETCH(QString, existingFile);
     QFETCH(QString, danglingLink);
     QFETCH(QString, saved);
+    QFETCH(QString, shown);
 
     const QString downloads = freshDownloadFolder();
     QVERIFY(!downloads.isEmpty());
@@ -383,7 +396,7 @@ void WebEngineTest::downloadNames()
     QSignalSpy started(auctionPane(), &BrowserPane::FileDownload);
     openInAuctionPane(m_server->url(QStringLiteral("/file")));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->statusPanels()->panelText(1),
-                              QStringLiteral("Saved %1 in Downloads").arg(saved), kTimeout);
+                              QStringLiteral("Saved %1 in Downloads").arg(shown.isEmpty() ? saved : shown), kTimeout);
     QCOMPARE(started.count(), 1);
     QCOMPARE(fileBytes(folder.filePath(saved)), QByteArray("the download"));
     QStringList entries = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

@@ -8,6 +8,27 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+
+// A long file name shows its start and its end, the extension with it, so
+// that the rest of the message stays in view.
+QString shownFileName(const QString &name)
+{
+    constexpr qsizetype kHead = 40;
+    constexpr qsizetype kTail = 16;
+    if (name.size() <= kHead + 1 + kTail)
+        return name;
+    QString head = name.left(kHead);
+    QString tail = name.right(kTail);
+    if (head.back().isHighSurrogate())
+        head.chop(1);
+    if (tail.front().isLowSurrogate())
+        tail.remove(0, 1);
+    return head + QChar(0x2026) + tail;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- address box
 
 void frmWeb::Urlbox_KeyPress(int keyAscii)
@@ -68,9 +89,9 @@ void frmWeb::Web_FileDownloadComplete(const QString &filePath, const QString &fa
 {
     // The user learns where the file went; nothing opens it.
     const QFileInfo file(filePath);
-    StatusBar1->setPanelText(1, failure.isEmpty()
-                                    ? tr("Saved %1 in %2").arg(file.fileName(), file.dir().dirName())
-                                    : tr("Could not save %1: %2").arg(file.fileName(), failure));
+    const QString name = shownFileName(file.fileName());
+    StatusBar1->setPanelText(1, failure.isEmpty() ? tr("Saved %1 in %2").arg(name, file.dir().dirName())
+                                                  : tr("Could not save %1: %2").arg(name, failure));
 }
 
 void frmWeb::Web_SnipeLink(const QString &address)
