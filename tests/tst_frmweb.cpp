@@ -962,7 +962,7 @@ void FrmWebTest::auctionPaneReports()
                                          + QStringLiteral(".pdf"),
                                      QString());
     QCOMPARE(h.panel(1),
-             QStringLiteral("Saved Condition report xxxxxxxxxxxxxxxxxxxxxxx\u2026xxxxxxxxxxxx.pdf in Downloads"));
+             QStringLiteral("Saved Condition report xxxxxxxxxxx\u2026xxxxxxxx.pdf in Downloads"));
     QCOMPARE(h.panel(2), QStringLiteral("Online."));
     // The same address arriving again is still reported.
     box->setEditText(QStringLiteral("typed afterwards"));

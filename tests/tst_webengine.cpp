@@ -345,25 +345,25 @@ void WebEngineTest::downloadNames_data()
     const QString ellipsis(1, QChar(0x2026));
     QTest::newRow("300 bytes") << "attachment; filename=\"" + QByteArray(296, 'x') + ".txt\"" << QString() << QString()
                                << x.repeated(242) + QStringLiteral(".txt")
-                               << x.repeated(40) + ellipsis + x.repeated(12) + QStringLiteral(".txt");
+                               << x.repeated(28) + ellipsis + x.repeated(8) + QStringLiteral(".txt");
     QTest::newRow("300 bytes, name taken")
         << "attachment; filename=\"" + QByteArray(296, 'x') + ".txt\"" << x.repeated(242) + QStringLiteral(".txt")
         << QString() << x.repeated(238) + QStringLiteral(" (1).txt")
-        << x.repeated(40) + ellipsis + x.repeated(8) + QStringLiteral(" (1).txt");
+        << x.repeated(28) + ellipsis + x.repeated(4) + QStringLiteral(" (1).txt");
     const QString a = QString::fromUtf8("\xc3\xa4");
     QTest::newRow("two-byte characters")
         << "attachment; filename*=UTF-8''" + QByteArray("%C3%A4").repeated(148) + ".txt" << QString() << QString()
         << a.repeated(121) + QStringLiteral(".txt")
-        << a.repeated(40) + ellipsis + a.repeated(12) + QStringLiteral(".txt");
+        << a.repeated(28) + ellipsis + a.repeated(8) + QStringLiteral(".txt");
     const QString smile = QString::fromUtf8("\xf0\x9f\x98\x80");
     QTest::newRow("four-byte characters")
         << "attachment; filename*=UTF-8''x" + QByteArray("%F0%9F%98%80").repeated(73) + ".txt" << QString()
         << QString() << x + smile.repeated(60) + QStringLiteral(".txt")
-        << x + smile.repeated(19) + ellipsis + smile.repeated(6) + QStringLiteral(".txt");
+        << x + smile.repeated(13) + ellipsis + smile.repeated(4) + QStringLiteral(".txt");
     const QString y(1, u'y');
     QTest::newRow("overlong extension") << "attachment; filename=\"x." + QByteArray(298, 'y') + "\"" << QString()
                                         << QString() << QStringLiteral("x.") + y.repeated(244)
-                                        << QStringLiteral("x.") + y.repeated(38) + ellipsis + y.repeated(16);
+                                        << QStringLiteral("x.") + y.repeated(26) + ellipsis + y.repeated(12);
 }
 
 // A download lands in the download folder under a name that is visible,

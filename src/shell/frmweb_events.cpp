@@ -14,8 +14,8 @@ namespace {
 // that the rest of the message stays in view.
 QString shownFileName(const QString &name)
 {
-    constexpr qsizetype kHead = 40;
-    constexpr qsizetype kTail = 16;
+    constexpr qsizetype kHead = 28;
+    constexpr qsizetype kTail = 12;
     if (name.size() <= kHead + 1 + kTail)
         return name;
     QString head = name.left(kHead);
