@@ -198,7 +198,7 @@ PageDownloads::PageDownloads(QWebEnginePage *page, QObject *parent) : QObject(pa
 
 PageDownloads::~PageDownloads()
 {
-    for (const Under &download : std::as_const(m_downloads))
+    for (const Ongoing &download : std::as_const(m_downloads))
         filesInUse().remove(download.file);
 }
 
@@ -224,7 +224,7 @@ void PageDownloads::onRequested(QWebEngineDownloadRequest *download)
             return;
         }
         file = QDir(folder).filePath(freeName(folder, suggested));
-        m_downloads.insert(download->id(), Under{download->url(), file});
+        m_downloads.insert(download->id(), Ongoing{download->url(), file});
         filesInUse().insert(file);
     }
     const QFileInfo info(file);

@@ -38,12 +38,12 @@ private:
     void release(quint32 id);
 
     QPointer<QWebEnginePage> m_page;
-    struct Under
+    struct Ongoing
     {
         QUrl url;
         QString file;
     };
     // Each download under way, by the engine's id: a download that the
     // engine starts again after a broken transfer keeps its file.
-    QHash<quint32, Under> m_downloads;
+    QHash<quint32, Ongoing> m_downloads;
 };
