@@ -3,6 +3,7 @@
 #include "shell/browserpane.h"
 
 #include <QPointer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -11,7 +12,9 @@ class QLabel;
 class QPrinter;
 class QStackedWidget;
 class QTimer;
+class ResendBar;
 class QWebEngineDownloadRequest;
+class QWebEngineNewWindowRequest;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -59,6 +62,9 @@ public:
     // leave its page is taken as hung. Busy pages answer between their tasks,
     // within a second even on slow machines; a user gives up after about ten.
     static constexpr int kUnresponsiveAfterMs = 4000;
+    // What a page opens in a new window goes somewhere at once; a window
+    // still going nowhere after this long is dropped.
+    static constexpr int kOpeningTimeoutMs = 10000;
 
     // Shows the print dialog for the printer and calls done(true) once the
     // user accepts it, done(false) if not. Tests replace it.
@@ -83,13 +89,24 @@ private:
     void whenResponsive(std::function<void()> step);
     void onProbeTimeout();
     void runPendingStep();
-    void askToResend(std::function<void(bool)> done);
+    void installPage(Page *page);
+    void askToResend();
+    void onResendAnswered(bool yes);
+    void onNewWindowRequested(QWebEngineNewWindowRequest &request);
+    void openLink(const QUrl &url);
     void showContextMenu(const QPoint &position);
 
+    QWebEngineProfile *m_profile;
     QPointer<QStackedWidget> m_stack;
+    QPointer<QWidget> m_pageBox;
     QPointer<QWebEngineView> m_view;
+    QPointer<ResendBar> m_resendBar;
     QPointer<QLabel> m_notice;
     Page *m_page = nullptr;
+    // The page that takes in what the page opens in a new window, until
+    // it is known whether a link or a form.
+    QPointer<Page> m_opening;
+    QUrl m_resendAbout; // the page the question is about
     bool m_committedSinceLoadStart = false;
     // The navigation waiting for the renderer's answer; the latest one wins.
     std::function<void()> m_pendingStep;
