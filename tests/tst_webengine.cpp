@@ -42,6 +42,27 @@ namespace {
 
 constexpr int kTimeout = 20000;
 
+// Counts the times a widget is shown, however briefly.
+class ShowCounter final : public QObject
+{
+public:
+    explicit ShowCounter(const QList<QWidget *> &widgets)
+    {
+        for (QWidget *widget : widgets)
+            widget->installEventFilter(this);
+    }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class WebEngineTest : public QObject, EngineWindowFixture
@@ -589,6 +610,7 @@ void WebEngineTest::pageReloadingItselfHoldsNothing()
     };
     startWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    const ShowCounter asked(m_window->findChildren<QWidget *>(QStringLiteral("resendQuestion")));
     openInAuctionPane(m_server->url(QStringLiteral("/trap")));
     QTRY_COMPARE_WITH_TIMEOUT(requests("POST").size(), 1, kTimeout);
     // Its reloads come without the form, and keep coming.
@@ -598,7 +620,7 @@ void WebEngineTest::pageReloadingItselfHoldsNothing()
                                              .arg(requests("POST").size())),
                               kTimeout);
     QCOMPARE(requests("POST").size(), 1);
-    QVERIFY(!resendQuestion());
+    QCOMPARE(asked.count, 0);
     QVERIFY(!QApplication::activeModalWidget());
 
     // Meanwhile the window answers at once: a snipe goes out and shows its
@@ -611,7 +633,7 @@ void WebEngineTest::pageReloadingItselfHoldsNothing()
     QCOMPARE(m_window->tabStrip()->SelectedItem(), 2);
     QVERIFY(!auctionPane()->widget()->isHidden());
     QCOMPARE(requests("POST").size(), 1);
-    QVERIFY(!resendQuestion());
+    QCOMPARE(asked.count, 0);
 }
 
 void WebEngineTest::timedRefreshOfASnipeAnswerSendsNoSecondSnipe()
@@ -630,6 +652,7 @@ void WebEngineTest::timedRefreshOfASnipeAnswerSendsNoSecondSnipe()
         return found;
     };
     startWindow();
+    const ShowCounter asked(m_window->findChildren<QWidget *>(QStringLiteral("resendQuestion")));
     m_window->urlbox()->setEditText(QStringLiteral("item-42"));
     m_window->findChild<QAction *>(QStringLiteral("mnuSnipe"))->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(requests("POST").size(), 1, kTimeout);
@@ -641,7 +664,7 @@ void WebEngineTest::timedRefreshOfASnipeAnswerSendsNoSecondSnipe()
     QVERIFY(requests("GET").first().body.isEmpty());
     QCOMPARE(requests("POST").size(), 1);
     QCOMPARE(requests("POST").first().body, QByteArray("AuctionURL=item-42"));
-    QVERIFY(!resendQuestion());
+    QCOMPARE(asked.count, 0);
     QCOMPARE(servicePane()->view()->title(), QStringLiteral("Sniped"));
 }
 

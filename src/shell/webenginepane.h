@@ -12,17 +12,20 @@ class QLabel;
 class QPrinter;
 class QStackedWidget;
 class QTimer;
-class ResendBar;
 class QWebEngineDownloadRequest;
 class QWebEngineNewWindowRequest;
 class QWebEngineProfile;
 class QWebEngineView;
+class ResendBar;
 
 // A pane on Qt WebEngine. The page lives on the shared profile; when its
 // renderer dies, a short notice takes the page's place until Refresh or the
 // next navigation brings it back. Before the pane goes elsewhere, the page's
 // renderer must show that it still answers: one that does not within
 // kUnresponsiveAfterMs is stopped, so that a hung page cannot hold the pane.
+// Before the user's Refresh sends a form again, a bar above the page asks.
+// What the page opens in a new window comes into the pane: a link as a
+// navigation of the pane, a form whole, with its method, body and headers.
 class WebEnginePane final : public BrowserPane
 {
     Q_OBJECT
