@@ -30,6 +30,9 @@ ResendBar::ResendBar(QWidget *focusAfter, QWidget *parent)
     text->setWordWrap(true);
     m_yes->setObjectName(QStringLiteral("resendYes"));
     m_no->setObjectName(QStringLiteral("resendNo"));
+    // A screen reader announces the button that takes the focus with its question.
+    m_yes->setAccessibleDescription(text->text());
+    m_no->setAccessibleDescription(text->text());
     // Enter answers with the button that has the focus, as in a dialog.
     m_yes->setAutoDefault(true);
     m_no->setAutoDefault(true);
