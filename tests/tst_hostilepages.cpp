@@ -220,8 +220,9 @@ void HostilePagesTest::clickedNewWindowOpensInThePane()
     QFETCH(bool, keepsHistory);
 
     m_server->route("/form", htmlPage("Form", opener));
-    // The page that opened still may not open windows by script.
-    m_server->route("/opened", htmlPage("Opened", "<script>document.title = 'Opened, pop-up ' + "
+    // The page that opened still may not open windows by script, and the
+    // pane stays silent for it: an alert shown would hold its script here.
+    m_server->route("/opened", htmlPage("Opened", "<script>alert('hello'); document.title = 'Opened, pop-up ' + "
                                                   "(window.open('/popup') ? 'let through' : 'refused');</script>"));
     startWindow();
     openInAuctionPane(m_server->url(QStringLiteral("/before")));
@@ -229,9 +230,21 @@ void HostilePagesTest::clickedNewWindowOpensInThePane()
     openInAuctionPane(m_server->url(QStringLiteral("/form")));
     QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Form"), kTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->page()->isLoading(), false, kTimeout);
+    // Zoomed in, as the user may have: the page that opens is shown zoomed too.
+    auctionPane()->setZoomFactor(2.0);
+    const int zoomedWidth = auctionPane()->view()->width() / 2;
 
     clickInAuctionPane(Qt::MouseButton(button), modifiers);
     QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Opened, pop-up refused"), kTimeout);
+    auto width = std::make_shared<int>(0);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        [&] {
+            auctionPane()->view()->page()->runJavaScript(QStringLiteral("window.innerWidth"),
+                                                         [width](const QVariant &w) { *width = w.toInt(); });
+            QTest::qWait(50);
+            return *width;
+        }(),
+        zoomedWidth, kTimeout);
     QCOMPARE(m_window->urlbox()->currentText(), m_server->url(QString::fromLatin1(target)));
     const QList<HttpRequest> requests = m_server->requestsTo("/opened");
     QCOMPARE(requests.size(), 1);
