@@ -23,7 +23,7 @@
 #include <QCompleter>
 #include <QDir>
 #include <QMenu>
-#include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -647,11 +647,14 @@ void BrowserHabitsTest::refreshKeys()
 
 void BrowserHabitsTest::refreshKeysAskBeforeSendingAFormAgain()
 {
-    auto question = [this]() -> QMessageBox * {
-        for (auto *box : m_window->findChildren<QMessageBox *>(QStringLiteral("resendQuestion")))
-            if (box->isVisible())
-                return box;
+    auto question = [this]() -> QWidget * {
+        for (auto *bar : m_window->findChildren<QWidget *>(QStringLiteral("resendQuestion")))
+            if (bar->isVisible())
+                return bar;
         return nullptr;
+    };
+    auto answer = [&](const char *button) {
+        question()->findChild<QAbstractButton *>(QLatin1String(button))->click();
     };
     // A snipe leaves the service's answer to a form in the service pane.
     open(2, QStringLiteral("/lot"));
@@ -663,8 +666,9 @@ void BrowserHabitsTest::refreshKeysAskBeforeSendingAFormAgain()
 
     key(Qt::Key_F5);
     QTRY_VERIFY_WITH_TIMEOUT(question(), kTimeout);
-    QCOMPARE(question()->text(), QStringLiteral("This page was sent as a form. Send it again?"));
-    question()->button(QMessageBox::No)->click();
+    QCOMPARE(question()->findChild<QLabel *>(QStringLiteral("resendText"))->text(),
+             QStringLiteral("This page was sent as a form. Send it again?"));
+    answer("resendNo");
     QTRY_VERIFY_WITH_TIMEOUT(!question(), kTimeout);
 
     // With no window manager here to give the window back its activation.
@@ -672,7 +676,7 @@ void BrowserHabitsTest::refreshKeysAskBeforeSendingAFormAgain()
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     key(Qt::Key_R, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(question(), kTimeout);
-    question()->button(QMessageBox::Yes)->click();
+    answer("resendYes");
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/SUpdate.cfm").size(), 2, kTimeout);
     QCOMPARE(m_server->requestsTo("/cl/SUpdate.cfm").last().method, QByteArray("POST"));
 }

@@ -69,7 +69,7 @@ private Q_SLOTS:
 
 private:
     void startWindow();
-    void clickInAuctionPane();
+    void clickInAuctionPane(Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = {});
     QString onOtherSite(const QString &target) const
     {
         return QStringLiteral("http://localhost:%1%2").arg(QUrl(m_server->root()).port()).arg(target);
@@ -108,7 +108,7 @@ void HostilePagesTest::startWindow()
 
 // A user's click in the middle of the auction pane, through the widget that
 // takes the view's input.
-void HostilePagesTest::clickInAuctionPane()
+void HostilePagesTest::clickInAuctionPane(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
     QWidget *input = auctionPane()->view()->focusProxy();
     QVERIFY(input);
@@ -129,7 +129,7 @@ void HostilePagesTest::clickInAuctionPane()
             return *hovered;
         }(),
         kTimeout);
-    QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
+    QTest::mouseClick(input, button, modifiers, input->rect().center());
 }
 
 void HostilePagesTest::scriptsOpenNoWindows_data()
@@ -173,47 +173,78 @@ void HostilePagesTest::scriptsOpenNoWindows()
 void HostilePagesTest::clickedNewWindowOpensInThePane_data()
 {
     QTest::addColumn<QByteArray>("opener");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QByteArray>("target");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<bool>("keepsHistory"); // Back returns to the page that opened it
 
+    const int left = Qt::LeftButton;
+    const Qt::KeyboardModifiers none;
     const QByteArray field = "<input type=hidden name=q value=\"a b&c=d\">";
     QTest::newRow("form post")
         << "<form method=post action=/opened target=_blank>" + field + "<button " + kWholePage + ">go</button></form>"
-        << QByteArray("POST") << QByteArray("/opened") << QByteArray("q=a+b%26c%3Dd")
-        << QByteArray("application/x-www-form-urlencoded");
+        << left << none << QByteArray("POST") << QByteArray("/opened") << QByteArray("q=a+b%26c%3Dd")
+        << QByteArray("application/x-www-form-urlencoded") << false;
     QTest::newRow("plain-text form post")
         << "<form method=post enctype=text/plain action=/opened target=_blank>" + field + "<button " + kWholePage
             + ">go</button></form>"
-        << QByteArray("POST") << QByteArray("/opened") << QByteArray("q=a b&c=d\r\n") << QByteArray("text/plain");
+        << left << none << QByteArray("POST") << QByteArray("/opened") << QByteArray("q=a b&c=d\r\n")
+        << QByteArray("text/plain") << false;
     QTest::newRow("form get") << "<form action=/opened target=_blank>" + field + "<button " + kWholePage
             + ">go</button></form>"
-                              << QByteArray("GET") << QByteArray("/opened?q=a+b%26c%3Dd") << QByteArray()
-                              << QByteArray();
-    QTest::newRow("link") << "<a href=\"/opened?x=1\" target=_blank " + kWholePage + ">go</a>" << QByteArray("GET")
-                          << QByteArray("/opened?x=1") << QByteArray() << QByteArray();
+                              << left << none << QByteArray("GET") << QByteArray("/opened?q=a+b%26c%3Dd")
+                              << QByteArray() << QByteArray() << false;
+    const QByteArray blankLink = "<a href=\"/opened?x=1\" target=_blank " + kWholePage + ">go</a>";
+    const QByteArray plainLink = "<a href=\"/opened?x=1\" " + kWholePage + ">go</a>";
+    QTest::newRow("link") << blankLink << left << none << QByteArray("GET") << QByteArray("/opened?x=1")
+                          << QByteArray() << QByteArray() << true;
+    QTest::newRow("link, middle click") << plainLink << int(Qt::MiddleButton) << none << QByteArray("GET")
+                                        << QByteArray("/opened?x=1") << QByteArray() << QByteArray() << true;
+    QTest::newRow("link, Ctrl+click") << plainLink << left << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                      << QByteArray("GET") << QByteArray("/opened?x=1") << QByteArray()
+                                      << QByteArray() << true;
 }
 
 void HostilePagesTest::clickedNewWindowOpensInThePane()
 {
     QFETCH(QByteArray, opener);
+    QFETCH(int, button);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QByteArray, method);
     QFETCH(QByteArray, target);
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, contentType);
+    QFETCH(bool, keepsHistory);
 
     m_server->route("/form", htmlPage("Form", opener));
-    // The page that opened still may not open windows by script.
-    m_server->route("/opened", htmlPage("Opened", "<script>document.title = 'Opened, pop-up ' + "
+    // The page that opened still may not open windows by script, and the
+    // pane stays silent for it: an alert shown would hold its script here.
+    m_server->route("/opened", htmlPage("Opened", "<script>alert('hello'); document.title = 'Opened, pop-up ' + "
                                                   "(window.open('/popup') ? 'let through' : 'refused');</script>"));
     startWindow();
+    openInAuctionPane(m_server->url(QStringLiteral("/before")));
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Page /before"), kTimeout);
     openInAuctionPane(m_server->url(QStringLiteral("/form")));
     QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Form"), kTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->page()->isLoading(), false, kTimeout);
+    // Zoomed in, as the user may have: the page that opens is shown zoomed too.
+    auctionPane()->setZoomFactor(2.0);
+    const int zoomedWidth = auctionPane()->view()->width() / 2;
 
-    clickInAuctionPane();
+    clickInAuctionPane(Qt::MouseButton(button), modifiers);
     QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Opened, pop-up refused"), kTimeout);
+    auto width = std::make_shared<int>(0);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        [&] {
+            auctionPane()->view()->page()->runJavaScript(QStringLiteral("window.innerWidth"),
+                                                         [width](const QVariant &w) { *width = w.toInt(); });
+            QTest::qWait(50);
+            return *width;
+        }(),
+        zoomedWidth, kTimeout);
     QCOMPARE(m_window->urlbox()->currentText(), m_server->url(QString::fromLatin1(target)));
     const QList<HttpRequest> requests = m_server->requestsTo("/opened");
     QCOMPARE(requests.size(), 1);
@@ -222,6 +253,18 @@ void HostilePagesTest::clickedNewWindowOpensInThePane()
     QCOMPARE(requests.first().body, body);
     QCOMPARE(requests.first().header("Content-Type"), contentType);
     QVERIFY(m_server->requestsTo("/popup").isEmpty());
+    if (!keepsHistory)
+        return;
+
+    // Back shows the page with the link again, and Back once more the one
+    // before it.
+    QAction *back = m_window->findChild<QAction *>(QStringLiteral("Toolbar1_back"));
+    back->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Form"), kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->urlbox()->currentText(), m_server->url(QStringLiteral("/form")), kTimeout);
+    back->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Page /before"), kTimeout);
+    QCOMPARE(m_server->requestsTo("/opened").size(), 1);
 }
 
 void HostilePagesTest::hungPageLetsThePaneGo_data()

@@ -21,8 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLabel>
 #include <QLockFile>
-#include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -41,6 +41,27 @@
 namespace {
 
 constexpr int kTimeout = 20000;
+
+// Counts the times a widget is shown, however briefly.
+class ShowCounter final : public QObject
+{
+public:
+    explicit ShowCounter(const QList<QWidget *> &widgets)
+    {
+        for (QWidget *widget : widgets)
+            widget->installEventFilter(this);
+    }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -78,12 +99,22 @@ private Q_SLOTS:
     void reloadOfASignInAsksFirst();
     void reloadOfAFormThePagePostedAsksFirst_data();
     void reloadOfAFormThePagePostedAsksFirst();
+    void pageReloadingItselfHoldsNothing_data();
+    void pageReloadingItselfHoldsNothing();
+    void timedRefreshOfASnipeAnswerSendsNoSecondSnipe();
     void framesAreReported();
     void tabKeysWorkInsideAPage();
 
 private:
     void startWindow();
-    QMessageBox *resendQuestion() const;
+    // The question before a form is sent again, while it is shown.
+    QWidget *resendQuestion() const;
+    void answerResendQuestion(const char *button) const;
+    // A key pressed in the window, as the user's keyboard would.
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        QTest::keyClick(m_window->windowHandle(), Qt::Key(key), modifiers);
+    }
     QString freshDownloadFolder() const;
     QString outsideFolder() const;
     QString file(const char *name) const { return settingsFilePath(m_folder->path(), QLatin1String(name)); }
@@ -119,12 +150,21 @@ void WebEngineTest::startWindow()
     showWindow();
 }
 
-QMessageBox *WebEngineTest::resendQuestion() const
+QWidget *WebEngineTest::resendQuestion() const
 {
-    for (auto *box : m_window->findChildren<QMessageBox *>(QStringLiteral("resendQuestion")))
-        if (box->isVisible())
-            return box;
+    for (auto *bar : m_window->findChildren<QWidget *>(QStringLiteral("resendQuestion")))
+        if (bar->isVisible())
+            return bar;
     return nullptr;
+}
+
+void WebEngineTest::answerResendQuestion(const char *button) const
+{
+    QWidget *question = resendQuestion();
+    QVERIFY(question);
+    auto *clicked = question->findChild<QAbstractButton *>(QLatin1String(button));
+    QVERIFY(clicked);
+    QTest::mouseClick(clicked, Qt::LeftButton);
 }
 
 void WebEngineTest::startupRequestsBothStartAddresses()
@@ -559,7 +599,7 @@ void WebEngineTest::reloadOfASignInAsksFirst_data()
 
     const char *rows[][2] = {{"menu", "yes"},     {"menu", "no"},
                              {"Toolbar2", "yes"}, {"Toolbar2", "escape"},
-                             {"location.reload()", "yes"}, {"location.reload()", "close"}};
+                             {"F5", "yes"},       {"F5", "close"}};
     for (const auto &row : rows)
         QTest::addRow("%s, %s", row[0], row[1]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
 }
@@ -574,6 +614,7 @@ void WebEngineTest::reloadOfASignInAsksFirst()
                              cipher, m_values.credentialKey)
                 .ok());
     startWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Page /cl/logincheck.cfm"), kTimeout);
     QCOMPARE(m_server->requestsTo("/cl/logincheck.cfm").size(), 1);
 
@@ -583,24 +624,29 @@ void WebEngineTest::reloadOfASignInAsksFirst()
         else if (route == QLatin1String("Toolbar2"))
             m_window->findChild<QAction *>(QStringLiteral("Toolbar2_refresh"))->trigger();
         else
-            servicePane()->view()->page()->runJavaScript(route);
+            press(Qt::Key_F5);
     };
     reload();
     QTRY_VERIFY_WITH_TIMEOUT(resendQuestion(), kTimeout);
-    QMessageBox *question = resendQuestion();
-    QCOMPARE(question->text(), QStringLiteral("This page was sent as a form. Send it again?"));
-    QCOMPARE(question->windowModality(), Qt::WindowModal);
-    QCOMPARE(question->window()->parentWidget()->window(), m_window.get());
+    QWidget *question = resendQuestion();
+    // Over the service pane's page, inside the window.
+    QVERIFY(servicePane()->widget()->isAncestorOf(question));
+    QVERIFY(question->findChild<QLabel *>(QStringLiteral("resendText")));
+    QCOMPARE(question->findChild<QLabel *>(QStringLiteral("resendText"))->text(),
+             QStringLiteral("This page was sent as a form. Send it again?"));
     QCOMPARE(m_server->requestsTo("/cl/logincheck.cfm").size(), 1);
 
-    if (answer == QLatin1String("yes"))
-        question->button(QMessageBox::Yes)->click();
-    else if (answer == QLatin1String("no"))
-        question->button(QMessageBox::No)->click();
-    else if (answer == QLatin1String("escape"))
-        QTest::keyClick(question, Qt::Key_Escape);
-    else
-        question->close();
+    if (answer == QLatin1String("yes")) {
+        answerResendQuestion("resendYes");
+    } else if (answer == QLatin1String("no")) {
+        answerResendQuestion("resendNo");
+    } else if (answer == QLatin1String("escape")) {
+        // The question has the keyboard, as a dialog would.
+        QVERIFY(question->isAncestorOf(QApplication::focusWidget()));
+        press(Qt::Key_Escape);
+    } else {
+        answerResendQuestion("resendClose");
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!resendQuestion(), kTimeout);
 
     if (answer == QLatin1String("yes")) {
@@ -617,7 +663,7 @@ void WebEngineTest::reloadOfASignInAsksFirst()
     reload();
     QTRY_VERIFY_WITH_TIMEOUT(resendQuestion(), kTimeout);
     QCOMPARE(m_server->requestsTo("/cl/logincheck.cfm").size(), sent);
-    resendQuestion()->button(QMessageBox::No)->click();
+    answerResendQuestion("resendNo");
 }
 
 void WebEngineTest::reloadOfAFormThePagePostedAsksFirst_data()
@@ -648,6 +694,7 @@ void WebEngineTest::reloadOfAFormThePagePostedAsksFirst()
         return found;
     };
     startWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     openInAuctionPane(m_server->url(QStringLiteral("/form")));
     QTRY_COMPARE_WITH_TIMEOUT(posts().size(), 1, kTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);
@@ -656,7 +703,18 @@ void WebEngineTest::reloadOfAFormThePagePostedAsksFirst()
     m_window->findChild<QAction *>(QStringLiteral("Toolbar1_refresh"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(resendQuestion(), kTimeout);
     QCOMPARE(posts().size(), 1);
-    resendQuestion()->button(QMessageBox::Yes)->click();
+    // While it waits, the window is the user's: the other tab and back, with
+    // the question still there; asked again, it is still one question.
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 1);
+    QVERIFY(!resendQuestion());
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 2);
+    QVERIFY(resendQuestion());
+    press(Qt::Key_F5);
+    QCOMPARE(m_window->findChildren<QWidget *>(QStringLiteral("resendQuestion")).size(), 2); // one a pane
+    QCOMPARE(posts().size(), 1);
+    answerResendQuestion("resendYes");
     QTRY_COMPARE_WITH_TIMEOUT(posts().size(), 2, kTimeout);
     QCOMPARE(posts().last().body, QByteArray("bid=12+50"));
     QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);
@@ -670,6 +728,99 @@ void WebEngineTest::reloadOfAFormThePagePostedAsksFirst()
     QCOMPARE(m_server->requestsTo("/plain").last().method, QByteArray("GET"));
     QVERIFY(!resendQuestion());
     QCOMPARE(posts().size(), 2);
+}
+
+void WebEngineTest::pageReloadingItselfHoldsNothing_data()
+{
+    QTest::addColumn<QByteArray>("reload");
+
+    QTest::newRow("location.reload()") << QByteArray("location.reload()");
+    QTest::newRow("history.go(0)") << QByteArray("history.go(0)");
+    QTest::newRow("location.reload() while it loads") << QByteArray("now:location.reload()");
+}
+
+void WebEngineTest::pageReloadingItselfHoldsNothing()
+{
+    QFETCH(QByteArray, reload);
+
+    // Posts itself once, then reloads itself every 200 ms, for ever; or at
+    // once, before it has even finished loading.
+    QByteArray again = "setInterval(function () { " + reload + "; }, 200);";
+    if (reload.startsWith("now:"))
+        again = reload.mid(4) + ";";
+    m_server->route("/trap", HttpResponse{200, "text/html",
+                                          HttpServer::page("Trap", "<form method='post' action='/trap'>"
+                                                                   "<input name='bid' value='7'></form>"
+                                                                   "<script>if (!sessionStorage.sent) {"
+                                                                   " sessionStorage.sent = 1;"
+                                                                   " document.forms[0].submit(); } else { "
+                                                                   + again + " }</script>"),
+                                          {}});
+    auto requests = [&](const QByteArray &method) {
+        QList<HttpRequest> found;
+        for (const HttpRequest &request : m_server->requestsTo("/trap"))
+            if (request.method == method)
+                found << request;
+        return found;
+    };
+    startWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    const ShowCounter asked(m_window->findChildren<QWidget *>(QStringLiteral("resendQuestion")));
+    openInAuctionPane(m_server->url(QStringLiteral("/trap")));
+    QTRY_COMPARE_WITH_TIMEOUT(requests("POST").size(), 1, kTimeout);
+    // Its reloads come without the form, and keep coming.
+    QTRY_VERIFY2_WITH_TIMEOUT(requests("GET").size() >= 4,
+                              qPrintable(QStringLiteral("%1 GET, %2 POST")
+                                             .arg(requests("GET").size())
+                                             .arg(requests("POST").size())),
+                              kTimeout);
+    QCOMPARE(requests("POST").size(), 1);
+    QCOMPARE(asked.count, 0);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // Meanwhile the window answers at once: a snipe goes out and shows its
+    // tab, and the other tab comes back.
+    press(Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/SUpdate.cfm").size(), 1, 1000);
+    QCOMPARE(m_server->requestsTo("/cl/SUpdate.cfm").first().method, QByteArray("POST"));
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 1);
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 2);
+    QVERIFY(!auctionPane()->widget()->isHidden());
+    QCOMPARE(requests("POST").size(), 1);
+    QCOMPARE(asked.count, 0);
+}
+
+void WebEngineTest::timedRefreshOfASnipeAnswerSendsNoSecondSnipe()
+{
+    // The service's answer refreshes itself after a second.
+    m_server->route("/cl/SUpdate.cfm",
+                    HttpResponse{200, "text/html",
+                                 "<!DOCTYPE html><html><head><meta http-equiv=\"refresh\" content=\"1\">"
+                                 "<title>Sniped</title></head><body>Sniped</body></html>",
+                                 {}});
+    auto requests = [&](const QByteArray &method) {
+        QList<HttpRequest> found;
+        for (const HttpRequest &request : m_server->requestsTo("/cl/SUpdate.cfm"))
+            if (request.method == method)
+                found << request;
+        return found;
+    };
+    startWindow();
+    const ShowCounter asked(m_window->findChildren<QWidget *>(QStringLiteral("resendQuestion")));
+    m_window->urlbox()->setEditText(QStringLiteral("item-42"));
+    m_window->findChild<QAction *>(QStringLiteral("mnuSnipe"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(requests("POST").size(), 1, kTimeout);
+
+    // Each refresh loads the page's address, without the form and without a
+    // question.
+    QTRY_VERIFY_WITH_TIMEOUT(requests("GET").size() >= 2, kTimeout);
+    QCOMPARE(requests("GET").first().target, QByteArray("/cl/SUpdate.cfm"));
+    QVERIFY(requests("GET").first().body.isEmpty());
+    QCOMPARE(requests("POST").size(), 1);
+    QCOMPARE(requests("POST").first().body, QByteArray("AuctionURL=item-42"));
+    QCOMPARE(asked.count, 0);
+    QCOMPARE(servicePane()->view()->title(), QStringLiteral("Sniped"));
 }
 
 void WebEngineTest::framesAreReported()

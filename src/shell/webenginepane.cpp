@@ -2,16 +2,17 @@
 
 #include "shell/downloads.h"
 #include "shell/linkmenu.h"
+#include "shell/resendbar.h"
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUuid>
+#include <QVBoxLayout>
 #include <QWebEngineCertificateError>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
@@ -88,8 +89,8 @@ QWebEngineScript frameReporter(const QString &token)
 } // namespace
 
 // The page of a pane: answers the page's own dialogs itself while silent,
-// rejects certificate errors, opens new windows in the pane itself, reports
-// its frames, and asks before a reload sends a form again.
+// rejects certificate errors, reports its frames, and keeps a form from being
+// sent again without the user's yes.
 class WebEnginePane::Page final : public QWebEnginePage
 {
 public:
@@ -103,11 +104,10 @@ public:
         // A window that a script opens without the user's click is refused,
         // as by any browser's pop-up blocker.
         settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-        // What the user did open (a link or form with target=_blank) comes into
-        // the pane itself, as the request it is: a form post keeps its method,
-        // body and headers.
-        connect(this, &QWebEnginePage::newWindowRequested, this,
-                [this](QWebEngineNewWindowRequest &request) { request.openIn(this); });
+        connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
+            if (newWindowRequested)
+                newWindowRequested(request);
+        });
         setUrlRequestInterceptor(m_methods);
         scripts().insert(frameReporter(m_frameToken));
     }
@@ -115,53 +115,72 @@ public:
     bool silent = false;
     std::function<void()> frameArrived;
     std::function<void()> frameCompleted;
-    // Asks whether to send the form again; calls done(true) on a yes.
-    std::function<void(std::function<void(bool)> done)> askToResend;
+    // The user asked to reload a page that came from a form.
+    std::function<void()> askToResend;
+    std::function<void(QWebEngineNewWindowRequest &request)> newWindowRequested;
+
+    // What a page opened "in a new window" is: the first navigation of a page
+    // adopted for it tells, and decide answers whether this page goes ahead
+    // with it.
+    void catchOpening(std::function<bool(const QUrl &url, bool form)> decide) { m_catch = std::move(decide); }
 
     // The current entry is now the one the latest main-frame request loaded.
-    void entryCommitted() { m_entryPosted = m_methods->lastWasPost; }
+    void entryCommitted()
+    {
+        m_entryPosted = m_methods->lastWasPost;
+        m_resendConfirmed = false;
+        m_reloadingWithoutForm = false;
+    }
     bool entryPosted() const { return m_entryPosted; }
-    void loadEnded() { m_navigating = false; }
+
+    // The user's yes: the form of the page shown goes out again.
+    void resend()
+    {
+        if (!reloadSendsForm())
+            return;
+        m_resendConfirmed = true;
+        triggerAction(QWebEnginePage::Reload);
+    }
 
 protected:
-    // Every reload passes here, whatever asked for it (a menu, a toolbar,
-    // the page's own script): a form is only sent again on the user's yes.
+    // Every reload passes here. The user's own (a menu, a toolbar, the
+    // page's menu) sends a form again only on a yes; the page's own (a
+    // script, a timed refresh) loads the address without the form, as
+    // browsers do with a timed refresh, and never asks: a page that reloads
+    // itself must not be able to hold the user with a question.
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
         if (!isMainFrame)
             return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-        // The page's own location.reload() comes as a redirect of the page
-        // to itself while no navigation is under way.
-        const bool reload = type == NavigationTypeReload
-            || (type == NavigationTypeRedirect && !m_navigating && url == this->url());
-        if (!reload) {
-            // A new request tells its own method; a redirect keeps the one
-            // it came from, in case the request it leads to goes unseen.
-            if (type != NavigationTypeRedirect)
-                m_methods->lastWasPost = false;
-            m_navigating = true;
-            return true;
+        if (auto decide = std::exchange(m_catch, nullptr); decide && !decide(url, type == NavigationTypeFormSubmitted))
+            return false;
+        const bool userReload = type == NavigationTypeReload;
+        // location.reload(), history.go(0) and a timed refresh come as a
+        // redirect of the page to its own address, also while it loads.
+        const bool pageReload = type == NavigationTypeRedirect && url == this->url();
+        const bool posted = reloadSendsForm();
+        if (posted && userReload) {
+            if (std::exchange(m_resendConfirmed, false))
+                return true;
+            if (askToResend)
+                askToResend();
+            return false;
         }
-        if (!m_entryPosted || std::exchange(m_resendConfirmed, false)) {
-            m_navigating = true;
-            return true;
+        if (posted && pageReload) {
+            if (!std::exchange(m_reloadingWithoutForm, true)) {
+                // Not from inside the engine's own decision.
+                QTimer::singleShot(0, this, [this, url] {
+                    if (m_reloadingWithoutForm)
+                        load(url);
+                });
+            }
+            return false;
         }
-        if (!m_asking && askToResend) {
-            m_asking = true;
-            const QUrl asked = this->url();
-            QPointer<Page> self(this);
-            askToResend([self, asked](bool yes) {
-                if (!self)
-                    return;
-                self->m_asking = false;
-                // Only the page that was asked about is sent again.
-                if (yes && self->m_entryPosted && self->url() == asked) {
-                    self->m_resendConfirmed = true;
-                    self->triggerAction(QWebEnginePage::Reload);
-                }
-            });
-        }
-        return false;
+        // A new request tells its own method; a redirect keeps the one it
+        // came from, in case the request it leads to goes unseen.
+        if (type != NavigationTypeRedirect)
+            m_methods->lastWasPost = false;
+        return true;
     }
 
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
@@ -196,56 +215,90 @@ protected:
     }
 
 private:
+    // The page shown came from a form, or one is arriving: a page that
+    // reloads itself from its first script must not slip through before
+    // its load has ended.
+    bool reloadSendsForm() const { return m_entryPosted || m_methods->lastWasPost; }
+
     MethodWatch *m_methods;
     const QString m_frameToken;
+    std::function<bool(const QUrl &url, bool form)> m_catch;
     bool m_entryPosted = false;
     bool m_resendConfirmed = false;
-    bool m_asking = false;
-    bool m_navigating = false;
+    // The page's own reload of a posted page is under way as a plain load.
+    bool m_reloadingWithoutForm = false;
 };
 
 WebEnginePane::WebEnginePane(QWebEngineProfile *profile, QWidget *parent)
-    : BrowserPane(parent), m_printPrompt(defaultPrintPrompt)
+    : BrowserPane(parent), m_profile(profile), m_printPrompt(defaultPrintPrompt)
 {
     m_stack = new QStackedWidget(parent);
-    m_view = new QWebEngineView(m_stack);
-    m_page = new Page(profile, m_view);
-    m_view->setPage(m_page);
+    // The page, with room above it for the question before a form is sent again.
+    m_pageBox = new QWidget(m_stack);
+    m_view = new QWebEngineView(m_pageBox);
+    m_resendBar = new ResendBar(m_view, m_pageBox);
+    auto *column = new QVBoxLayout(m_pageBox);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_resendBar);
+    column->addWidget(m_view, 1);
     m_notice = new QLabel(crashedNotice(), m_stack);
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setWordWrap(true);
-    m_stack->addWidget(m_view);
+    m_stack->addWidget(m_pageBox);
     m_stack->addWidget(m_notice);
     m_probeTimer = new QTimer(this);
     m_probeTimer->setSingleShot(true);
     m_probeTimer->setInterval(kUnresponsiveAfterMs);
     connect(m_probeTimer, &QTimer::timeout, this, &WebEnginePane::onProbeTimeout);
 
-    connect(m_page, &QWebEnginePage::linkHovered, this, &BrowserPane::StatusTextChange);
-    connect(m_page, &QWebEnginePage::loadStarted, this, &WebEnginePane::onLoadStarted);
-    connect(m_page, &QWebEnginePage::urlChanged, this, &WebEnginePane::onUrlChanged);
-    connect(m_page, &QWebEnginePage::loadFinished, this, &WebEnginePane::onLoadFinished);
-    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
-            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-                onRenderProcessTerminated(int(status));
-            });
     connect(m_view, &QWebEngineView::printFinished, this, [this](bool success) {
         m_printer.reset();
         Q_EMIT printingFinished(success);
     });
-    auto *downloads = new PageDownloads(m_page, this);
-    connect(downloads, &PageDownloads::started, this, &BrowserPane::FileDownload);
-    connect(downloads, &PageDownloads::ended, this, &BrowserPane::FileDownloadComplete);
-
-    m_page->frameArrived = [this] { Q_EMIT NavigateComplete2(); };
-    m_page->frameCompleted = [this] { Q_EMIT DocumentComplete(); };
-    m_page->askToResend = [this](std::function<void(bool)> done) { askToResend(std::move(done)); };
-    connect(m_page, &QWebEnginePage::findTextFinished, this, [this](const QWebEngineFindTextResult &result) {
-        Q_EMIT FindTextFinished(result.activeMatch(), result.numberOfMatches());
-    });
     // The custom policy makes the view hand its context menu to us.
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &WebEnginePane::showContextMenu);
+    connect(m_resendBar, &ResendBar::answered, this, &WebEnginePane::onResendAnswered);
+
+    installPage(new Page(profile, m_view));
+}
+
+void WebEnginePane::installPage(Page *page)
+{
+    Page *previous = std::exchange(m_page, page);
+    page->setParent(m_view);
+    connect(page, &QWebEnginePage::linkHovered, this, &BrowserPane::StatusTextChange);
+    connect(page, &QWebEnginePage::loadStarted, this, &WebEnginePane::onLoadStarted);
+    connect(page, &QWebEnginePage::urlChanged, this, &WebEnginePane::onUrlChanged);
+    connect(page, &QWebEnginePage::loadFinished, this, &WebEnginePane::onLoadFinished);
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                onRenderProcessTerminated(int(status));
+            });
+    connect(page, &QWebEnginePage::findTextFinished, this, [this](const QWebEngineFindTextResult &result) {
+        Q_EMIT FindTextFinished(result.activeMatch(), result.numberOfMatches());
+    });
+    // Each page's downloads: a page that a form brought in downloads too.
+    auto *downloads = new PageDownloads(page, page);
+    connect(downloads, &PageDownloads::started, this, &BrowserPane::FileDownload);
+    connect(downloads, &PageDownloads::ended, this, &BrowserPane::FileDownloadComplete);
+    page->frameArrived = [this] { Q_EMIT NavigateComplete2(); };
+    page->frameCompleted = [this] { Q_EMIT DocumentComplete(); };
+    page->askToResend = [this] { askToResend(); };
+    page->newWindowRequested = [this](QWebEngineNewWindowRequest &request) { onNewWindowRequested(request); };
+    if (previous) {
+        page->silent = previous->silent;
+        page->setZoomFactor(previous->zoomFactor());
+    }
+    m_view->setPage(page);
+    if (previous) {
+        disconnect(previous, nullptr, this, nullptr);
+        previous->frameArrived = previous->frameCompleted = previous->askToResend = nullptr;
+        previous->newWindowRequested = nullptr;
+        previous->deleteLater();
+        m_resendBar->withdraw();
+    }
 }
 
 WebEnginePane::~WebEnginePane() = default;
@@ -423,8 +476,10 @@ void WebEnginePane::onLoadStarted()
 
 void WebEnginePane::onUrlChanged()
 {
-    // A new page arrived: it takes the place of a notice still shown.
+    // A new page arrived: it takes the place of a notice still shown, and of
+    // a question about the page before.
     showPage();
+    m_resendBar->withdraw();
     m_committedSinceLoadStart = true;
     m_page->entryCommitted();
     Q_EMIT NavigateComplete2();
@@ -432,11 +487,12 @@ void WebEnginePane::onUrlChanged()
 
 void WebEnginePane::onLoadFinished(bool ok)
 {
-    m_page->loadEnded();
     // The page that has now loaded is the current entry, also when its
     // address did not change (a form posted to its own address).
-    if (ok)
+    if (ok) {
         m_page->entryCommitted();
+        m_resendBar->withdraw();
+    }
     Q_EMIT DownloadComplete();
     // A load of the address already shown changes no URL, yet it is a
     // navigation that arrived all the same. (A load that ended in a download
@@ -452,22 +508,67 @@ bool WebEnginePane::showsPostedPage() const
     return m_page->entryPosted();
 }
 
-void WebEnginePane::askToResend(std::function<void(bool)> done)
+void WebEnginePane::askToResend()
 {
-    // Window-modal and answered through a callback: the reload that asked
-    // has already been turned down, so nothing waits in a nested loop.
-    auto *question = new QMessageBox(QMessageBox::Question, tr("Tarnwick Auction Sniper"),
-                                     tr("This page was sent as a form. Send it again?"),
-                                     QMessageBox::Yes | QMessageBox::No, m_view);
-    question->setObjectName(QStringLiteral("resendQuestion"));
-    question->setDefaultButton(QMessageBox::No);
-    question->setEscapeButton(QMessageBox::No);
-    question->setWindowModality(Qt::WindowModal);
-    question->setAttribute(Qt::WA_DeleteOnClose);
-    connect(question, &QMessageBox::finished, this, [question, done = std::move(done)](int) {
-        done(question->clickedButton() == question->button(QMessageBox::Yes));
+    // The reload that asked has been turned down already; a yes reloads anew.
+    if (!m_resendBar->isAsking())
+        m_resendAbout = m_page->url();
+    m_resendBar->ask(true);
+}
+
+void WebEnginePane::onResendAnswered(bool yes)
+{
+    if (!yes)
+        return;
+    const QUrl asked = m_resendAbout;
+    showPage();
+    whenResponsive([this, asked] {
+        // Only the page that was asked about is sent again.
+        if (m_page->url() == asked)
+            m_page->resend();
     });
-    question->open();
+}
+
+void WebEnginePane::onNewWindowRequested(QWebEngineNewWindowRequest &request)
+{
+    // The engine tells a link from a form only once the new window goes
+    // somewhere, so a page of our own takes the window in to hear where.
+    delete m_opening;
+    auto *opening = new Page(m_profile, this);
+    m_opening = opening;
+    opening->catchOpening([this, opening](const QUrl &url, bool form) {
+        m_opening = nullptr;
+        if (form) {
+            // A form arrives whole, method, body and headers: its page becomes
+            // the pane's, in place of the page that sent it.
+            installPage(opening);
+            showPage();
+            return true;
+        }
+        opening->deleteLater();
+        openLink(url);
+        return false;
+    });
+    request.openIn(opening);
+    // One that goes nowhere is not kept.
+    QTimer::singleShot(kOpeningTimeoutMs, opening, [this, opening] {
+        if (m_opening == opening) {
+            m_opening = nullptr;
+            opening->deleteLater();
+        }
+    });
+}
+
+void WebEnginePane::openLink(const QUrl &url)
+{
+    // A link is a navigation of the pane, with the page it left in its
+    // history. Only web addresses: the engine would let the program open
+    // what the page itself may not (local files, data).
+    const QString scheme = url.scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return;
+    showPage();
+    whenResponsive([this, url] { m_page->load(url); });
 }
 
 void WebEnginePane::onRenderProcessTerminated(int status)
@@ -476,6 +577,7 @@ void WebEnginePane::onRenderProcessTerminated(int status)
     if (status != QWebEnginePage::NormalTerminationStatus || stoppedByUs) {
         m_notice->setText(stoppedByUs ? hungNotice() : crashedNotice());
         m_stack->setCurrentWidget(m_notice);
+        m_resendBar->withdraw();
     }
     // Whatever waited for this renderer goes ahead on a new one.
     if (m_probeTimer->isActive() || stoppedByUs)
@@ -527,7 +629,7 @@ void WebEnginePane::runPendingStep()
 
 void WebEnginePane::showPage()
 {
-    m_stack->setCurrentWidget(m_view);
+    m_stack->setCurrentWidget(m_pageBox);
 }
 
 PaneFactory WebEnginePane::factory(QWebEngineProfile *profile)

@@ -3,6 +3,7 @@
 #include "shell/browserpane.h"
 
 #include <QPointer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -11,14 +12,19 @@ class QLabel;
 class QPrinter;
 class QStackedWidget;
 class QTimer;
+class QWebEngineNewWindowRequest;
 class QWebEngineProfile;
 class QWebEngineView;
+class ResendBar;
 
 // A pane on Qt WebEngine. The page lives on the shared profile; when its
 // renderer dies, a short notice takes the page's place until Refresh or the
 // next navigation brings it back. Before the pane goes elsewhere, the page's
 // renderer must show that it still answers: one that does not within
 // kUnresponsiveAfterMs is stopped, so that a hung page cannot hold the pane.
+// Before the user's Refresh sends a form again, a bar above the page asks.
+// What the page opens in a new window comes into the pane: a link as a
+// navigation of the pane, a form whole, with its method, body and headers.
 class WebEnginePane final : public BrowserPane
 {
     Q_OBJECT
@@ -58,6 +64,9 @@ public:
     // leave its page is taken as hung. Busy pages answer between their tasks,
     // within a second even on slow machines; a user gives up after about ten.
     static constexpr int kUnresponsiveAfterMs = 4000;
+    // What a page opens in a new window goes somewhere at once; a window
+    // still going nowhere after this long is dropped.
+    static constexpr int kOpeningTimeoutMs = 10000;
 
     // Shows the print dialog for the printer and calls done(true) once the
     // user accepts it, done(false) if not. Tests replace it.
@@ -81,13 +90,24 @@ private:
     void whenResponsive(std::function<void()> step);
     void onProbeTimeout();
     void runPendingStep();
-    void askToResend(std::function<void(bool)> done);
+    void installPage(Page *page);
+    void askToResend();
+    void onResendAnswered(bool yes);
+    void onNewWindowRequested(QWebEngineNewWindowRequest &request);
+    void openLink(const QUrl &url);
     void showContextMenu(const QPoint &position);
 
+    QWebEngineProfile *m_profile;
     QPointer<QStackedWidget> m_stack;
+    QPointer<QWidget> m_pageBox;
     QPointer<QWebEngineView> m_view;
+    QPointer<ResendBar> m_resendBar;
     QPointer<QLabel> m_notice;
     Page *m_page = nullptr;
+    // The page that takes in what the page opens in a new window, until
+    // it is known whether a link or a form.
+    QPointer<Page> m_opening;
+    QUrl m_resendAbout; // the page the question is about
     bool m_committedSinceLoadStart = false;
     // The navigation waiting for the renderer's answer; the latest one wins.
     std::function<void()> m_pendingStep;
