@@ -44,8 +44,9 @@ Status WriteTextFileContents(const QString &text, const QString &path, bool appe
 
 // Removes the hidden temporary files (".pd1.txt.tmp-1x9z") that saves by
 // earlier versions of the program left in the folder when they were cut
-// short, if older than a minute. Nothing else is touched: today's saves
-// leave nothing behind that could not also be a user's file.
+// short, if older than a minute. Nothing else is touched: what a save cut
+// short may leave today ("pd1.txt.AbCdEf", only where the file system has
+// no unnamed files) cannot be told from a user's "pd1.txt.backup".
 Status removeStaleTemporaries(const QString &folder, const QDateTime &now);
 
 // Whether an ordinary, not hidden file (a name not starting with ".") is at
