@@ -1,6 +1,7 @@
 // A logout, Ctrl+C or kill sent to the real program: it ends as File > Exit
 // does, with exit code 0 and its browser profile written, so the service's
-// persistent cookie from the sign-in is there at the next start.
+// persistent cookie from the sign-in is there at the next start; also while
+// it starts, and a hang-up that nohup made it ignore stays ignored.
 
 #include "settings/credentials.h"
 #include "settings/textfilestore.h"
