@@ -1,23 +1,48 @@
-// The real program with a scripted session, for the shutdown tests: it runs
-// runProgram() exactly as tarnwick does and drives the windows from inside.
+// The real program with a scripted session, for the tests of the whole
+// process: it runs runProgram() exactly as tarnwick does and drives the
+// windows from inside.
 
 #include "app/program.h"
 #include "dialogs/form1.h"
 #include "dialogs/sethomepageform.h"
 #include "shell/frmweb.h"
+#include "shell/startuptrace.h"
+#include "ui/failuremessage.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+
+#include <sys/prctl.h>
 
 namespace {
 
 void after(int ms, std::function<void()> step)
 {
     QTimer::singleShot(ms, qApp, std::move(step));
+}
+
+// "signal-at STEP": SIGTERM to itself at that step of start-up, as the
+// program marks it (QT_LOGGING_RULES="tarnwick.startup.info=true"); "first
+// events" is where start-up first lets events run, before the event loop.
+QString signalStep;
+QtMessageHandler nextHandler = nullptr;
+
+void signalAtStep(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    nextHandler(type, context, message);
+    if (!signalStep.isEmpty() && qstrcmp(context.category, "tarnwick.startup") == 0
+        && message.endsWith(QLatin1String("  ") + signalStep)) {
+        signalStep.clear();
+        ::raise(SIGTERM);
+    }
 }
 
 } // namespace
@@ -27,6 +52,12 @@ int main(int argc, char *argv[])
     chooseGraphics();
     QApplication app(argc, argv);
     const QString scenario = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+
+    if (scenario == QLatin1String("signal-at") && argc > 2) {
+        signalStep = QString::fromLocal8Bit(argv[2]);
+        nextHandler = qInstallMessageHandler(signalAtStep);
+        QTimer::singleShot(0, qApp, [] { startupMark("first events"); });
+    }
 
     ProgramHooks hooks;
     hooks.started = [scenario](frmWeb &window, Form1 &passwordForm, setHomepageForm &homepageForm) {
@@ -45,7 +76,33 @@ int main(int argc, char *argv[])
                 main->findChild<QAction *>(QStringLiteral("mnuExit"))->trigger();
         };
 
-        if (scenario == QLatin1String("exit")) {
+        if (scenario == QLatin1String("signal-at")) {
+            state("main window made");
+        } else if (scenario == QLatin1String("report-dumpable")) {
+            after(0, [=] {
+                std::printf("dumpable=%d\n", ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0));
+                std::fflush(stdout);
+                exitCommand();
+            });
+        } else if (scenario == QLatin1String("save-password")) {
+            // The user stores new credentials; then what the dialog shows.
+            after(0, [=] {
+                password->show();
+                QWidget *dialog = password->window();
+                dialog->findChild<QLineEdit *>(QStringLiteral("userTxt"))->setText(QStringLiteral("jo"));
+                dialog->findChild<QLineEdit *>(QStringLiteral("passTxt"))->setText(QStringLiteral("a new one"));
+                dialog->findChild<QPushButton *>(QStringLiteral("save"))->click();
+                // A closed window is deleted only later.
+                const QWidget *stillOpen = password->window() && password->window()->isVisible() ? password->window()
+                                                                                                : nullptr;
+                const auto *box =
+                    stillOpen ? stillOpen->findChild<QMessageBox *>(QLatin1String(kFailureMessageName)) : nullptr;
+                std::printf("after save: password=%d failure=%s\n", stillOpen ? 1 : 0,
+                            box ? qPrintable(box->text()) : "");
+                std::fflush(stdout);
+                exitCommand();
+            });
+        } else if (scenario == QLatin1String("exit")) {
             after(1500, exitCommand);
         } else if (scenario == QLatin1String("exit-with-password")) {
             password->show();

@@ -1,6 +1,7 @@
 // A logout, Ctrl+C or kill sent to the real program: it ends as File > Exit
 // does, with exit code 0 and its browser profile written, so the service's
-// persistent cookie from the sign-in is there at the next start.
+// persistent cookie from the sign-in is there at the next start; also while
+// it starts, and a hang-up that nohup made it ignore stays ignored.
 
 #include "settings/credentials.h"
 #include "settings/textfilestore.h"
@@ -27,9 +28,13 @@ class SignalsTest : public QObject
 private Q_SLOTS:
     void signalEndsTheProgramLikeExit_data();
     void signalEndsTheProgramLikeExit();
+    void signalDuringStartUpEndsTheProgram_data();
+    void signalDuringStartUpEndsTheProgram();
+    void signalIgnoredAtStartStaysIgnored();
 
 private:
     static QProcessEnvironment environmentFor(const QString &home, const HttpServer &server);
+    static QString copyProbeInto(const QTemporaryDir &folder);
 };
 
 QProcessEnvironment SignalsTest::environmentFor(const QString &home, const HttpServer &server)
@@ -40,6 +45,14 @@ QProcessEnvironment SignalsTest::environmentFor(const QString &home, const HttpS
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
     environment.insert(QStringLiteral("TARNWICK_SERVICE_ROOT"), server.root());
     return environment;
+}
+
+QString SignalsTest::copyProbeInto(const QTemporaryDir &folder)
+{
+    const QString program = folder.filePath(QStringLiteral("program_probe"));
+    if (!QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/program_probe"), program))
+        return QString();
+    return program;
 }
 
 void SignalsTest::signalEndsTheProgramLikeExit_data()
@@ -63,8 +76,8 @@ void SignalsTest::signalEndsTheProgramLikeExit()
 
     QTemporaryDir home;
     QTemporaryDir folder; // the program's folder: it keeps its settings beside itself
-    const QString program = folder.filePath(QStringLiteral("program_probe"));
-    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/program_probe"), program));
+    const QString program = copyProbeInto(folder);
+    QVERIFY(!program.isEmpty());
 
     HttpServer server;
     // The sign-in sets a cookie that lasts a day; the page it answers with
@@ -105,6 +118,102 @@ void SignalsTest::signalEndsTheProgramLikeExit()
     QCOMPARE(server.requestsTo("/").first().header("Cookie"), cookie);
     second.terminate();
     QTRY_COMPARE_WITH_TIMEOUT(secondEnded.count(), 1, kTimeout);
+}
+
+void SignalsTest::signalDuringStartUpEndsTheProgram_data()
+{
+    QTest::addColumn<QString>("step"); // of start-up, as the program marks it
+    QTest::addColumn<bool>("windowMade");
+
+    QTest::newRow("before the window, once the profile is made") << "browser profile made" << false;
+    QTest::newRow("while the main window is made") << "main window's controls made" << true;
+    // The sign-in's cipher lets events run before there is an event loop.
+    QTest::newRow("while the sign-in's cipher lets events run") << "first events" << true;
+    QTest::newRow("as the event loop starts") << "event loop running" << true;
+}
+
+// The probe sends SIGTERM to itself at that step; the program must end, as
+// Exit does once the window exists, and at once before.
+void SignalsTest::signalDuringStartUpEndsTheProgram()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, windowMade);
+
+    QTemporaryDir home;
+    QTemporaryDir folder;
+    const QString program = copyProbeInto(folder);
+    QVERIFY(!program.isEmpty());
+    HttpServer server;
+    // Long enough for the cipher to let events run (at every tenth character).
+    QVERIFY(writeCredentials(settingsFilePath(folder.path(), QLatin1String(settingsfiles::kCredentials)),
+                             Credentials{QStringLiteral("jo.smith@example.com"), QStringLiteral("pw")},
+                             CredentialCipher(kTestFold), kTestKey)
+                .ok());
+
+    QProcess probe;
+    QProcessEnvironment environment = environmentFor(home.path(), server);
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("tarnwick.startup.info=true;qt.webenginecontext.info=false"));
+    probe.setProcessEnvironment(environment);
+    QSignalSpy ended(&probe, &QProcess::finished);
+    probe.start(program, {QStringLiteral("signal-at"), step});
+    QVERIFY(probe.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kTimeout);
+
+    const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
+    const QString output = QString::fromLocal8Bit(probe.readAllStandardOutput());
+    QVERIFY2(errors.contains(QLatin1String("  ") + step), qPrintable(errors));
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
+    QCOMPARE(output.contains(QLatin1String("main window made")), windowMade);
+    QVERIFY2(!errors.contains(QStringLiteral("Release of profile requested")), qPrintable(errors));
+}
+
+// Started as nohup starts it, the program keeps running through a hang-up,
+// and still ends on the other signals.
+void SignalsTest::signalIgnoredAtStartStaysIgnored()
+{
+    QTemporaryDir home;
+    QTemporaryDir folder;
+    const QString program = copyProbeInto(folder);
+    QVERIFY(!program.isEmpty());
+    HttpServer server;
+    QVERIFY(WriteTextFileContents(server.url(QStringLiteral("/start")),
+                                  settingsFilePath(folder.path(), QLatin1String(settingsfiles::kServiceStart)), false)
+                .ok());
+
+    QProcess probe;
+    probe.setProcessEnvironment(environmentFor(home.path(), server));
+    probe.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    QSignalSpy ended(&probe, &QProcess::finished);
+    probe.start(program, QStringList());
+    QVERIFY(probe.waitForStarted());
+    // The program asks for its start page once its signal handlers are set.
+    QTRY_VERIFY_WITH_TIMEOUT(!server.requestsTo("/start").isEmpty(), kTimeout);
+
+    // What the system does with each signal: a hang-up is ignored, a
+    // termination is caught.
+    QFile status(QStringLiteral("/proc/%1/status").arg(probe.processId()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    quint64 ignored = 0;
+    quint64 caught = 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigIgn:"))
+            ignored = line.mid(7).trimmed().toULongLong(nullptr, 16);
+        else if (line.startsWith("SigCgt:"))
+            caught = line.mid(7).trimmed().toULongLong(nullptr, 16);
+    }
+    QVERIFY(ignored & (quint64(1) << (SIGHUP - 1)));
+    QVERIFY(!(caught & (quint64(1) << (SIGHUP - 1))));
+    QVERIFY(caught & (quint64(1) << (SIGTERM - 1)));
+
+    QCOMPARE(::kill(pid_t(probe.processId()), SIGHUP), 0);
+    // A program that took the hang-up as a request to end would be gone by now.
+    QVERIFY(!probe.waitForFinished(3000));
+    QCOMPARE(::kill(pid_t(probe.processId()), SIGTERM), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kTimeout);
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(SignalsTest)

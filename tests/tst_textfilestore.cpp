@@ -8,13 +8,13 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -93,7 +93,10 @@ private Q_SLOTS:
     void linkStaysALink();
     void onlyRegularFilesAreRead_data();
     void onlyRegularFilesAreRead();
-    void staleTemporariesAreRemoved();
+    void onlyRegularFilesAreWritten_data();
+    void onlyRegularFilesAreWritten();
+    void onlyOurTemporariesAreRemoved_data();
+    void onlyOurTemporariesAreRemoved();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -151,6 +154,9 @@ void TextFileStoreTest::roundTrip_data()
                                   << QByteArray("line 1\r\nline 2\r\n\r\n");
     QTest::newRow("trade mark, euro, e acute") << QStringLiteral("\u2122\u20AC\u00E9") << QByteArray("\x99\x80\xE9\r\n");
     QTest::newRow("upper half") << windows1252(upperHalfBytes()) << upperHalfBytes() + "\r\n";
+    // The largest file that is still read as a settings file.
+    QTest::newRow("exactly 1 MiB with the line break") << QString(1024 * 1024 - 2, QLatin1Char('x'))
+                                                      << QByteArray(1024 * 1024 - 2, 'x') + "\r\n";
 }
 
 void TextFileStoreTest::roundTrip()
@@ -459,45 +465,146 @@ void TextFileStoreTest::onlyRegularFilesAreRead()
     QCOMPARE(ReadTextFileContentsQuiet(file), QString());
 }
 
-void TextFileStoreTest::staleTemporariesAreRemoved()
+void TextFileStoreTest::onlyRegularFilesAreWritten_data()
 {
-    // A name that Qt itself gives the temporary file of a save of pd1.txt.
-    QTemporaryFile qtNamed(path(QStringLiteral("pd1.txt")));
-    QVERIFY(qtNamed.open());
-    qtNamed.setAutoRemove(false);
-    const QString qtName = QFileInfo(qtNamed.fileName()).fileName();
-    qtNamed.close();
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");     // of the node the settings file is, or links to
+    QTest::addColumn<bool>("throughALink");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<int>("errorNumber");
+    const QString device = QStringLiteral("It is a device, not a settings file");
+    QTest::newRow("link to a character device") << "setInit.txt" << "char" << true << device << 0;
+    QTest::newRow("pd1.txt, link to a character device") << "pd1.txt" << "char" << true << device << 0;
+    QTest::newRow("link to a block device") << "setHomepage.txt" << "block" << true << device << 0;
+    QTest::newRow("a character device itself") << "setHomepage.txt" << "char" << false << device << 0;
+    QTest::newRow("link to a named pipe") << "setInit.txt" << "fifo" << true
+                                          << "It is a named pipe, not a settings file" << 0;
+    QTest::newRow("a named pipe itself") << "setInit.txt" << "fifo" << false
+                                         << "It is a named pipe, not a settings file" << 0;
+    QTest::newRow("link to a socket") << "setHomepage.txt" << "socket" << true
+                                      << "It is a socket, not a settings file" << 0;
+    QTest::newRow("link to a folder") << "setInit.txt" << "folder" << true << "Is a directory" << EISDIR;
+}
 
-    const QStringList stale{qtName, QStringLiteral("setInit.txt.AbCdEf"), QStringLiteral("setHomepage.txt.zzzZZZ"),
-                            QStringLiteral(".pd1.txt.tmp-1x9z"), QStringLiteral(".setInit.txt.tmp-0")};
-    const QStringList kept{
-        QStringLiteral("pd1.txt"), QStringLiteral("setInit.txt"), QStringLiteral("other.txt.AbCdEf"),
-        QStringLiteral("pd1.txt.AbCdE1"), QStringLiteral("pd1.txt.AbCdEfG"), QStringLiteral("pd1.txt.AbCdE"),
-        QStringLiteral("xpd1.txt.AbCdEf"), QStringLiteral(".pd1.txt.tmp-"), QStringLiteral(".pd1.txt.tmp-ABC"),
-        QStringLiteral("pd1.txt.tmp-abc"), QStringLiteral("pd1_txt.AbCdEf")};
-    const QString young = QStringLiteral("pd1.txt.YoUnGg");
+// The nodes are made in the test's own folder, never the system's: a
+// store that renamed over them would replace only these.
+void TextFileStoreTest::onlyRegularFilesAreWritten()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, throughALink);
+    QFETCH(QString, description);
+    QFETCH(int, errorNumber);
+
+    const QString file = path(name);
+    const QString node = throughALink ? path(QStringLiteral("node")) : file;
+    const QByteArray nativeNode = QFile::encodeName(node);
+    int socketFd = -1;
+    if (kind == QLatin1String("char") || kind == QLatin1String("block")) {
+        // The numbers of /dev/null and /dev/loop0.
+        const bool isChar = kind == QLatin1String("char");
+        if (::mknod(nativeNode.constData(), (isChar ? S_IFCHR : S_IFBLK) | 0666,
+                    isChar ? makedev(1, 3) : makedev(7, 0)) != 0)
+            QSKIP("device nodes can only be made as root");
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(nativeNode.constData(), 0666), 0);
+    } else if (kind == QLatin1String("socket")) {
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socketFd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(nativeNode.size()) < sizeof address.sun_path);
+        std::strcpy(address.sun_path, nativeNode.constData());
+        QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    } else {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("node")));
+    }
+    if (throughALink)
+        QVERIFY(makeLink(QStringLiteral("node"), file));
+    struct stat before {};
+    QCOMPARE(::lstat(nativeNode.constData(), &before), 0);
+    const QStringList entriesBefore = entries(m_dir->path());
+
+    const Status written = WriteTextFileContents(QStringLiteral("https://www.tarnwick.com?source=program"), file,
+                                                 false, name == QLatin1String("pd1.txt") ? FileAccess::OwnerOnly
+                                                                                          : FileAccess::Default);
+    if (socketFd >= 0)
+        ::close(socketFd);
+    QVERIFY(!written.ok());
+    QCOMPARE(written.failure().message(), QStringLiteral("Could not write %1: %2").arg(file, description));
+    QCOMPARE(written.failure().errorNumber, errorNumber);
+
+    // The very same node, as it was; the link still to it; nothing new beside them.
+    struct stat after {};
+    QCOMPARE(::lstat(nativeNode.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(QFileInfo(file).isSymLink(), throughALink);
+    QCOMPARE(entries(m_dir->path()), entriesBefore);
+}
+
+void TextFileStoreTest::onlyOurTemporariesAreRemoved_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("age"); // seconds
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("removed");
+
+    // The hidden temporaries of earlier versions of the program.
+    QTest::newRow("old temporary of pd1.txt") << ".pd1.txt.tmp-1x9z" << 120 << "file" << true;
+    QTest::newRow("old temporary of setInit.txt") << ".setInit.txt.tmp-0" << 120 << "file" << true;
+    QTest::newRow("old temporary of setHomepage.txt") << ".setHomepage.txt.tmp-1z141z3" << 120 << "file" << true;
+    QTest::newRow("temporary under a minute old") << ".pd1.txt.tmp-1x9z" << 30 << "file" << false;
+    QTest::newRow("folder of that name") << ".setInit.txt.tmp-1x9z" << 120 << "folder" << false;
+    QTest::newRow("link of that name") << ".pd1.txt.tmp-1x9z" << 120 << "link" << false;
+
+    // A user's copies: a settings file's name and six letters, as QSaveFile
+    // also names its temporary file where it cannot leave it unnamed.
+    QTest::newRow("pd1.txt.backup") << "pd1.txt.backup" << 120 << "file" << false;
+    QTest::newRow("setHomepage.txt.backup") << "setHomepage.txt.backup" << 120 << "file" << false;
+    QTest::newRow("setInit.txt.mycopy") << "setInit.txt.mycopy" << 120 << "file" << false;
+    QTest::newRow("pd1.txt.Backup") << "pd1.txt.Backup" << 120 << "file" << false;
+    QTest::newRow("QSaveFile's shape") << "setInit.txt.AbCdEf" << 120 << "file" << false;
+    // Near misses of the temporaries' names.
+    QTest::newRow("not hidden") << "pd1.txt.tmp-1x9z" << 120 << "file" << false;
+    QTest::newRow("another file's") << ".other.txt.tmp-1x9z" << 120 << "file" << false;
+    QTest::newRow("nothing after tmp-") << ".pd1.txt.tmp-" << 120 << "file" << false;
+    QTest::newRow("capitals after tmp-") << ".pd1.txt.tmp-ABC" << 120 << "file" << false;
+    QTest::newRow("eight characters after tmp-") << ".pd1.txt.tmp-12345678" << 120 << "file" << false;
+    QTest::newRow("the settings file itself") << "pd1.txt" << 120 << "file" << false;
+}
+
+void TextFileStoreTest::onlyOurTemporariesAreRemoved()
+{
+    QFETCH(QString, name);
+    QFETCH(int, age);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
 
     const QDateTime now = QDateTime::currentDateTime();
-    auto put = [&](const QString &name, const QDateTime &modified) {
-        QVERIFY(putBytes(path(name), "x"));
-        QFile file(path(name));
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
-    };
-    for (const QString &name : stale + kept)
-        put(name, now.addSecs(-120));
-    put(young, now.addSecs(-30));
-    // A folder of that shape is not ours to remove.
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("setInit.txt.FoLdEr")));
-    const timeval old[2] = {{time_t(now.addSecs(-120).toSecsSinceEpoch()), 0},
-                            {time_t(now.addSecs(-120).toSecsSinceEpoch()), 0}};
-    QCOMPARE(::utimes(QFile::encodeName(path(QStringLiteral("setInit.txt.FoLdEr"))).constData(), old), 0);
+    const QString entry = path(name);
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(m_dir->path()).mkdir(name));
+    } else if (kind == QLatin1String("link")) {
+        // To a file of the user's, which must stay too.
+        QVERIFY(putBytes(path(QStringLiteral("notes.txt")), "mine"));
+        QVERIFY(makeLink(QStringLiteral("notes.txt"), entry));
+    } else {
+        QVERIFY(putBytes(entry, "x"));
+    }
+    const time_t modified = time_t(now.addSecs(-age).toSecsSinceEpoch());
+    const timeval times[2] = {{modified, 0}, {modified, 0}};
+    QCOMPARE(::lutimes(QFile::encodeName(entry).constData(), times), 0);
+    if (kind == QLatin1String("link"))
+        QCOMPARE(::utimes(QFile::encodeName(path(QStringLiteral("notes.txt"))).constData(), times), 0);
+    const QStringList before = entries(m_dir->path());
 
     QVERIFY(removeStaleTemporaries(m_dir->path(), now).ok());
 
-    QStringList expected = kept;
-    expected << young << QStringLiteral("setInit.txt.FoLdEr");
-    expected.sort();
+    QStringList expected = before;
+    if (removed)
+        expected.removeOne(name);
     QCOMPARE(entries(m_dir->path()), expected);
 }
 

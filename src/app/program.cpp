@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "app/coredumps.h"
 #include "app/terminationsignals.h"
 #include "dialogs/form1.h"
 #include "dialogs/sethomepageform.h"
@@ -37,6 +38,7 @@ void chooseGraphics()
 
 int runProgram(QApplication &app, const ProgramHooks &hooks)
 {
+    keepSecretsOutOfCoreDumps();
     // Qt WebEngine describes its graphics set-up at every start; users need not see it.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
@@ -70,6 +72,9 @@ int runProgram(QApplication &app, const ProgramHooks &hooks)
     Form1 passwordForm(programFolder, values);
     setHomepageForm homepageForm(programFolder);
     startupMark("dialogs made");
+    // Asked to end before there is a window: nothing to close yet.
+    if (terminationSignals.received())
+        return 0;
 
     window = new frmWeb(ShellContext{programFolder, values}, WebEnginePane::factory(profile.profile()),
                         passwordForm, homepageForm);
@@ -84,6 +89,7 @@ int runProgram(QApplication &app, const ProgramHooks &hooks)
     if (hooks.started)
         hooks.started(*window, passwordForm, homepageForm);
 
+    terminationSignals.deliverFromNow();
     const int exitCode = app.exec();
     delete window.data();
     return exitCode;

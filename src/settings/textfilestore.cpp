@@ -35,16 +35,18 @@ QString writeFailure(const QString &path)
     return QStringLiteral("Could not write %1").arg(path);
 }
 
-// What a file that is neither a regular one nor a folder is, for the user.
-QString kindOf(mode_t mode)
+// Why a file that is neither a regular one nor a folder is no settings
+// file, for the user.
+QString notASettingsFile(mode_t mode)
 {
+    QString kind = QStringLiteral("a special file");
     if (S_ISFIFO(mode))
-        return QStringLiteral("a named pipe");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("a device");
-    return QStringLiteral("a special file");
+        kind = QStringLiteral("a named pipe");
+    else if (S_ISSOCK(mode))
+        kind = QStringLiteral("a socket");
+    else if (S_ISCHR(mode) || S_ISBLK(mode))
+        kind = QStringLiteral("a device");
+    return QStringLiteral("It is %1, not a settings file").arg(kind);
 }
 
 // Only a regular file of settings size is read: a pipe would block, a device
@@ -54,7 +56,7 @@ std::optional<Failure> unreadable(const QString &path, const struct stat &st)
     if (S_ISDIR(st.st_mode))
         return Failure::fromErrno(readFailure(path), EISDIR);
     if (!S_ISREG(st.st_mode))
-        return Failure{readFailure(path), QStringLiteral("It is %1, not a settings file").arg(kindOf(st.st_mode))};
+        return Failure{readFailure(path), notASettingsFile(st.st_mode)};
     if (st.st_size > kMaxFileSize)
         return Failure{readFailure(path),
                        QStringLiteral("%1 (%2 bytes; a settings file holds at most %3)")
@@ -138,18 +140,18 @@ void syncFolderOf(const QString &file)
     }
 }
 
-// The temporary names of a save of one of our files: QSaveFile's
-// "<name>.XXXXXX" (six letters), and the hidden ".<name>.tmp-<base 36>" of
-// earlier versions of the program.
+// The hidden ".<name>.tmp-<base 36>" temporaries of a save by earlier
+// versions of the program: a name that no person gives a file. QSaveFile's
+// own "<name>.XXXXXX" is left alone: six random letters may as well be a
+// user's "pd1.txt.backup". (It exists only where the file system cannot
+// make an unnamed temporary file, or for the moment before the rename.)
 bool isOurTemporary(const QString &fileName)
 {
     static const QRegularExpression pattern = [] {
         QStringList names;
         for (const char *name : {settingsfiles::kServiceStart, settingsfiles::kAuctionStart, settingsfiles::kCredentials})
             names << QRegularExpression::escape(QLatin1String(name));
-        const QString alternatives = names.join(QLatin1Char('|'));
-        return QRegularExpression(QStringLiteral("^(?:(?:%1)\\.[A-Za-z]{6}|\\.(?:%1)\\.tmp-[0-9a-z]{1,7})$")
-                                      .arg(alternatives));
+        return QRegularExpression(QStringLiteral("^\\.(?:%1)\\.tmp-[0-9a-z]{1,7}$").arg(names.join(QLatin1Char('|'))));
     }();
     return pattern.match(fileName).hasMatch();
 }
@@ -192,6 +194,11 @@ Status WriteTextFileContents(const QString &text, const QString &path, bool appe
         return Failure::fromErrno(writeFailure(path), errno);
     if (exists && S_ISDIR(st.st_mode))
         return Failure::fromErrno(writeFailure(path), EISDIR);
+    // The save renames a new file over its target: over a device, a pipe
+    // or a socket (a link to /dev/null, say) that would replace the node
+    // itself, which root may do.
+    if (exists && !S_ISREG(st.st_mode))
+        return Failure{writeFailure(path), notASettingsFile(st.st_mode)};
     // A file its owner may not write is the user's word that it stays as it
     // is, also for root, whom access() would let through.
     if (exists && (!(st.st_mode & S_IWUSR) || !QFileInfo(path).isWritable()))
@@ -245,6 +252,13 @@ Status WriteTextFileContents(const QString &text, const QString &path, bool appe
             return fail(errno);
         written += n;
     }
+    // QSaveFile flushes to disk but ignores a failure to do so; a new file
+    // that may not be on the disk must not replace the old one.
+    if (::fdatasync(file.handle()) != 0) {
+        const int error = errno;
+        file.cancelWriting();
+        return Failure::fromErrno(writeFailure(path), error);
+    }
     errno = 0;
     if (!file.commit())
         return saveFailure(path, file, errno);
@@ -254,7 +268,7 @@ Status WriteTextFileContents(const QString &text, const QString &path, bool appe
 
 Status removeStaleTemporaries(const QString &folder, const QDateTime &now)
 {
-    // A second copy's save in progress is younger than this.
+    // Younger ones may be a save in progress of such a version.
     const QDateTime staleBefore = now.addSecs(-60);
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);

@@ -33,16 +33,20 @@ Result<QString> ReadTextFileContents(const QString &path);
 QString ReadTextFileContentsQuiet(const QString &path);
 
 // Writes the text and CR LF as the file's whole new content (or after its
-// present content when appending). The file is replaced atomically: a failed
-// write leaves the old file as it was. A symbolic link stays a link and its
-// target is written; a file whose owner may not write it is not replaced
-// (EACCES), whoever runs the program.
+// present content when appending). The file is replaced atomically, once the
+// new content is on the disk: a failed write or flush leaves the old file as
+// it was. A symbolic link stays a link and its target is written; a file
+// whose owner may not write it is not replaced (EACCES), whoever runs the
+// program. Only a regular file (or none) is written: a folder, a device, a
+// pipe or a socket, also at the end of a link, is a failure.
 Status WriteTextFileContents(const QString &text, const QString &path, bool append,
                              FileAccess access = FileAccess::Default);
 
-// Removes the temporary files that saves of the settings files left in the
-// folder when they were cut short, if older than a minute (younger ones may
-// be another copy's save in progress). Nothing else is touched.
+// Removes the hidden temporary files (".pd1.txt.tmp-1x9z") that saves by
+// earlier versions of the program left in the folder when they were cut
+// short, if older than a minute. Nothing else is touched: what a save cut
+// short may leave today ("pd1.txt.AbCdEf", only where the file system has
+// no unnamed files) cannot be told from a user's "pd1.txt.backup".
 Status removeStaleTemporaries(const QString &folder, const QDateTime &now);
 
 // Whether an ordinary, not hidden file (a name not starting with ".") is at

@@ -3,13 +3,18 @@
 #include "shell/servicerequestguard.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWebEngineProfile>
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -29,6 +34,39 @@ QString lockFailureReason(const QString &storageRoot, const std::error_code &mad
     if (error == QLockFile::PermissionError)
         return QCoreApplication::translate("BrowserProfile", "The browser profile folder %1 cannot be used (permission denied)").arg(folder);
     return QCoreApplication::translate("BrowserProfile", "The browser profile folder %1 cannot be used (its lock file cannot be made)").arg(folder);
+}
+
+// Whether this process holds a file in one of the folders open.
+bool holdsFileIn(const QStringList &folders)
+{
+    const QFileInfoList open =
+        QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &descriptor : open) {
+        const QString file = descriptor.symLinkTarget();
+        for (const QString &folder : folders) {
+            if (!folder.isEmpty() && file.startsWith(folder + QLatin1Char('/')))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Qt WebEngine 6.4 closes a profile's network side (and with it writes the
+// cookies that the sign-in set) on threads of its own, a few dozen
+// milliseconds after the profile object is gone, and the process does not
+// wait for it: a program that ends at once loses them now and then, more
+// often while pages still load. So the profile counts as written once the
+// engine holds none of its files open. Bounded, should a later engine keep
+// one open for good.
+void waitUntilTheEngineLetsGo(const QStringList &folders)
+{
+    const QDeadlineTimer deadline(std::chrono::seconds(2));
+    while (holdsFileIn(folders) && !deadline.hasExpired()) {
+        // The engine's own tasks on this thread run in the event loop.
+        QEventLoop wait;
+        QTimer::singleShot(10, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
 }
 
 } // namespace
@@ -59,7 +97,16 @@ BrowserProfile::BrowserProfile(const QString &storageRoot)
     m_profile->setDownloadPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
 }
 
-BrowserProfile::~BrowserProfile() = default;
+BrowserProfile::~BrowserProfile()
+{
+    if (m_profile->isOffTheRecord())
+        return;
+    // As the system names the open files: no link on the way.
+    const QStringList folders{QFileInfo(m_profile->persistentStoragePath()).canonicalFilePath(),
+                              QFileInfo(m_profile->cachePath()).canonicalFilePath()};
+    m_profile.reset();
+    waitUntilTheEngineLetsGo(folders);
+}
 
 void BrowserProfile::protectService(const QString &serviceRoot)
 {

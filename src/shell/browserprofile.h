@@ -14,7 +14,8 @@ class ServiceRequestGuard;
 // two processes at once, so a second running copy of the program gets a
 // private (off-the-record) profile instead.
 //
-// Destroy every page of the profile before the profile itself.
+// Destroy every page of the profile before the profile itself. Its end waits,
+// the event loop running, until the engine has written the profile to disk.
 class BrowserProfile
 {
 public:
