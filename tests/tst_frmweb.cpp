@@ -321,10 +321,14 @@ void FrmWebTest::dialogsAndMessagesOpenOverTheWindow()
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QCOMPARE(dialog->screen(), h.window->screen());
-        QTRY_VERIFY2(area.contains(dialog->frameGeometry()), item);
-        QVERIFY2(h.window->frameGeometry().contains(dialog->frameGeometry().center()), item);
-        const QPoint off = dialog->frameGeometry().center() - h.window->frameGeometry().center();
-        QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1, qPrintable(QDebug::toString(off)));
+        // Centred over the window, frames included, once they are known.
+        const auto centred = [&] {
+            const QPoint off = dialog->frameGeometry().center() - h.window->frameGeometry().center();
+            return qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1;
+        };
+        QTRY_VERIFY2(centred(), qPrintable(QDebug::toString(dialog->frameGeometry())
+                                           + QDebug::toString(h.window->frameGeometry())));
+        QVERIFY2(area.contains(dialog->frameGeometry()), item);
         form->close();
     }
 
@@ -1254,7 +1258,19 @@ void FrmWebTest::ctrlQEndsTheProgramAsExitDoes()
     h.window->show();
     h.passwordForm.show(h.window.get());
     h.homepageForm.show(h.window.get());
-    h.window->activateWindow();
+    // The user brings the window back to the front: a click on its title
+    // bar, once the window manager has drawn it.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QTRY_VERIFY(h.window->frameGeometry().top() < h.window->geometry().top());
+        const QRect frame = h.window->frameGeometry();
+        const QPoint title(frame.center().x(), (frame.top() + h.window->geometry().top()) / 2);
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                                   {QStringLiteral("mousemove"), QString::number(title.x()), QString::number(title.y()),
+                                    QStringLiteral("click"), QStringLiteral("1")}),
+                 0);
+    } else {
+        h.window->activateWindow();
+    }
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
 
     QTest::keyClick(h.window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);

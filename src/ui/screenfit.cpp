@@ -58,45 +58,44 @@ protected:
     }
 
 private:
-    void check(bool last)
+    // A frame not known yet reads as none: it is taken as the window's
+    // real one only once the window is activated.
+    void check(bool activated)
     {
-        if (m_done || !m_window->isVisible())
+        if (!m_window->isVisible())
             return;
         if (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
             finish();
             return;
         }
         const QMargins frame = frameOf(m_window);
+        if (frame.isNull() && !activated)
+            return;
         if (frame != m_assumed) {
-            m_assumed = frame;
-            // Not from inside the window's own geometry event.
+            // Not from inside the window's own geometry event; the watch
+            // itself is gone by then.
             QMetaObject::invokeMethod(
-                this,
-                [this, frame] {
-                    if (m_window)
-                        applyFit(m_window, m_client, frame, m_area, m_centre);
+                m_window.data(),
+                [window = m_window, client = m_client, frame, area = m_area, centre = m_centre] {
+                    if (window)
+                        applyFit(window, client, frame, area, centre);
                 },
                 Qt::QueuedConnection);
-            if (!frame.isNull())
-                last = true;
         }
-        if (last)
-            finish();
+        finish();
     }
 
     void finish()
     {
-        m_done = true;
         m_window->removeEventFilter(this);
         deleteLater();
     }
 
     QPointer<QWidget> m_window;
     const QSize m_client;
-    QMargins m_assumed;
+    const QMargins m_assumed;
     const QRect m_area;
     const QPoint m_centre;
-    bool m_done = false;
 };
 
 } // namespace
