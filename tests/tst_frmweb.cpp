@@ -409,6 +409,10 @@ void FrmWebTest::firstRun()
     QVERIFY(shown(h.service()->widget()));
     QVERIFY(!shown(h.auction()->widget()));
     QCOMPARE(h.takeMessage(), QString());
+    // The keys go to the page shown, not to the tab row.
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QCOMPARE(QApplication::focusWidget(), h.service()->widget());
 
     // The next start opens the service site.
     h.window.reset();
@@ -1055,6 +1059,10 @@ void FrmWebTest::tabKeys()
     QCOMPARE(shown(h.window->urlbox()), !service);
     QCOMPARE(shown(h.window->addressLabel()), !service);
     QCOMPARE(h.auction()->calls, QStringList{QStringLiteral("Silent true")});
+    // The keys follow to the page shown; on the tab row they stay there.
+    QWidget *focusAfter = focus == QLatin1String("tab strip") ? target
+                                                              : (service ? h.service() : h.auction())->widget();
+    QCOMPARE(QApplication::focusWidget(), focusAfter);
 }
 
 void FrmWebTest::auctionPaneReports()
@@ -1259,9 +1267,12 @@ void FrmWebTest::ctrlQEndsTheProgramAsExitDoes()
     h.passwordForm.show(h.window.get());
     h.homepageForm.show(h.window.get());
     // The user brings the window back to the front: a click on its title
-    // bar, once the window manager has drawn it.
+    // bar, once the window manager has drawn all three.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        QTRY_VERIFY(h.window->frameGeometry().top() < h.window->geometry().top());
+        for (QWidget *window : {static_cast<QWidget *>(h.window.get()), h.passwordForm.window(), h.homepageForm.window()}) {
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QTRY_VERIFY(window->frameGeometry().top() < window->geometry().top());
+        }
         const QRect frame = h.window->frameGeometry();
         const QPoint title(frame.center().x(), (frame.top() + h.window->geometry().top()) / 2);
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
