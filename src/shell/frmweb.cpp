@@ -114,7 +114,6 @@ void frmWeb::nameForScreenReaders()
     Web2->widget()->setAccessibleName(tr("Tarnwick"));
     Web->widget()->setAccessibleName(tr("Auction Browser"));
     TabStrip1->setAccessibleName(tr("Browser tabs"));
-    TabStrip1->tabBar()->setAccessibleName(tr("Browser tabs"));
 }
 
 void frmWeb::setDocumentOpener(DocumentOpener opener)
