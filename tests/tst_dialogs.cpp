@@ -10,6 +10,7 @@
 #include "support/files.h"
 #include "ui/failuremessage.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -71,6 +72,8 @@ private Q_SLOTS:
     void failedCredentialWrite_data();
     void failedCredentialWrite();
     void failedSaveIsShownBeforeAPendingClose();
+    void inputsAreNamedAfterTheirLabels_data();
+    void inputsAreNamedAfterTheirLabels();
     void labelsShareOneFontSize_data();
     void labelsShareOneFontSize();
     void unreadableFilesOpenEmpty_data();
@@ -423,6 +426,44 @@ void DialogsTest::failedSaveIsShownBeforeAPendingClose()
     // Read, the failure goes, and the dialog with it as the user asked.
     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     QTRY_VERIFY(!m_form1->isOpen());
+}
+
+void DialogsTest::inputsAreNamedAfterTheirLabels_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption"); // its label's, unchanged
+    QTest::newRow("user name") << "Form1" << "userTxt" << "User Name" << "User Name:";
+    QTest::newRow("password") << "Form1" << "passTxt" << "Password" << "Password:";
+    QTest::newRow("home page") << "setHomepageForm" << "setHomepageTextField" << "Set your eBay homepage"
+                               << "Set your eBay homepage. International users can choose a national eBay site "
+                                  "below instead of www.ebay.com.";
+}
+
+void DialogsTest::inputsAreNamedAfterTheirLabels()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, input);
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+
+    // With text in them: a screen reader reads the name, not the contents.
+    QVERIFY(putBytes(file(settingsfiles::kCredentials), kJoRecord));
+    QVERIFY(putBytes(file(settingsfiles::kAuctionStart), "https://www.ebay.de/\r\n"));
+    LazyWindow *instance = dialog == QLatin1String("Form1") ? static_cast<LazyWindow *>(m_form1.get())
+                                                                : m_homepage.get();
+    instance->show();
+    auto *field = control<QLineEdit>(instance->window(), input.toLatin1().constData());
+    QVERIFY(field);
+    QVERIFY(!field->text().isEmpty());
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(field);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    // The label names it, and its caption stays as it is.
+    const auto labels = accessible->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first().first->text(QAccessible::Name), caption);
 }
 
 void DialogsTest::labelsShareOneFontSize_data()
