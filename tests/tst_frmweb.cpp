@@ -16,6 +16,7 @@
 #include "support/fileaccess.h"
 #include "support/files.h"
 #include "ui/failuremessage.h"
+#include "ui/screenfit.h"
 #include "ui/twips.h"
 
 #include <QAbstractItemView>
@@ -92,6 +93,8 @@ private Q_SLOTS:
     void composition();
     void toolbarButtons_data();
     void toolbarButtons();
+    void fitToArea_data();
+    void fitToArea();
     void windowFitsTheScreen();
     void dialogsAndMessagesOpenOverTheWindow();
     void controlsAreNamedForScreenReaders();
@@ -274,6 +277,38 @@ static QMargins frameOf(const QWidget *window)
 static int paneBottom(const QWidget *pane)
 {
     return pane->mapTo(pane->window(), QPoint(0, pane->height())).y();
+}
+
+void FrmWebTest::fitToArea_data()
+{
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("centre");
+    QTest::addColumn<QRect>("fitted"); // the client area's place and size
+
+    const QMargins openbox(1, 20, 1, 5);
+    QTest::newRow("room: the design size, centred") << QSize(785, 673) << openbox << QRect(0, 0, 1280, 900)
+                                                    << QPoint(640, 450) << QRect(248, 121, 785, 673);
+    QTest::newRow("800 x 600: lower, at the top edge") << QSize(785, 673) << openbox << QRect(0, 0, 800, 600)
+                                                       << QPoint(400, 300) << QRect(8, 20, 785, 575);
+    QTest::newRow("400 x 300: narrower and lower") << QSize(785, 673) << QMargins(2, 2, 2, 2) << QRect(0, 0, 400, 300)
+                                                   << QPoint(200, 150) << QRect(2, 2, 396, 296);
+    QTest::newRow("exactly the area, no frame") << QSize(785, 673) << QMargins() << QRect(0, 0, 785, 673)
+                                                << QPoint(392, 336) << QRect(0, 0, 785, 673);
+    // A dialog over a window near the right edge of a second screen under a panel.
+    QTest::newRow("pushed back inside") << QSize(312, 213) << QMargins(1, 20, 1, 1) << QRect(1280, 30, 1024, 738)
+                                        << QPoint(2250, 40) << QRect(1991, 50, 312, 213);
+}
+
+void FrmWebTest::fitToArea()
+{
+    QFETCH(QSize, client);
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, area);
+    QFETCH(QPoint, centre);
+    QFETCH(QRect, fitted);
+    QCOMPARE(::fitToArea(client, frame, area, centre), fitted);
 }
 
 // Run on a small screen too (tst_frmweb_smallscreen, tst_frmweb_openbox).
@@ -580,6 +615,14 @@ void FrmWebTest::panesEndAtTheStatusBar()
     }
     QCOMPARE(h.window->tabStrip()->width(), client.width());
     QCOMPARE(h.window->urlbox()->width(), urlboxWidth);
+
+    // So does the find bar, laid over the pane's lower edge.
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QTest::keyClick(h.window->windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    auto *find = h.window->findChild<QWidget *>(QStringLiteral("findBar"));
+    QVERIFY(find);
+    QVERIFY(find->isVisible());
+    QCOMPARE(paneBottom(find), statusBarTop);
 }
 
 // ------------------------------------------------------------------ switching
