@@ -601,28 +601,28 @@ void FrmWebTest::panesEndAtTheStatusBar()
     Harness h;
     h.start();
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
-    h.window->resize(client);
-    QTRY_COMPARE(h.window->size(), client);
-
-    // The lower edge of both panes, shown or hidden, meets the status bar's
-    // upper edge.
-    const int statusBarTop = h.window->statusBar()->y();
-    QCOMPARE(statusBarTop, client.height() - h.window->statusBar()->height());
-    for (QWidget *pane : {h.service()->widget(), h.auction()->widget()}) {
-        QTRY_COMPARE(paneBottom(pane), statusBarTop);
-        QCOMPARE(pane->width(), client.width());
-    }
-    QCOMPARE(h.window->tabStrip()->width(), client.width());
-    QCOMPARE(h.window->urlbox()->width(), urlboxWidth);
-
-    // So does the find bar, laid over the pane's lower edge.
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    // Once the window manager has framed it and it has been fitted to the
+    // screen, as a user would find it; the find bar open.
+    QTRY_VERIFY(h.window->screen()->availableGeometry().contains(h.window->frameGeometry()));
     QTest::keyClick(h.window->windowHandle(), Qt::Key_F, Qt::ControlModifier);
     auto *find = h.window->findChild<QWidget *>(QStringLiteral("findBar"));
     QVERIFY(find);
     QVERIFY(find->isVisible());
-    QCOMPARE(paneBottom(find), statusBarTop);
+    h.window->resize(client);
+    QTRY_COMPARE(h.window->size(), client);
+
+    // The lower edge of both panes, shown or hidden, meets the status bar's
+    // upper edge; so does the find bar's, which lies over the pane's.
+    const int statusBarTop = h.window->statusBar()->y();
+    QCOMPARE(statusBarTop, client.height() - h.window->statusBar()->height());
+    for (QWidget *pane : {h.service()->widget(), h.auction()->widget(), find}) {
+        QTRY_COMPARE(paneBottom(pane), statusBarTop);
+        if (pane != find)
+            QCOMPARE(pane->width(), client.width());
+    }
+    QCOMPARE(h.window->tabStrip()->width(), client.width());
+    QCOMPARE(h.window->urlbox()->width(), urlboxWidth);
 }
 
 // ------------------------------------------------------------------ switching

@@ -67,9 +67,13 @@ FindBar::FindBar(QWidget *parent) : QFrame(parent), m_edit(new QLineEdit(this)),
 void FindBar::openOver(QWidget *pane)
 {
     if (parentWidget() != pane) {
+        if (QWidget *before = parentWidget())
+            before->removeEventFilter(this);
         setParent(pane);
-        pane->installEventFilter(this);
     }
+    // Follows the pane's size from here on, the first pane too (installing
+    // it again changes nothing).
+    pane->installEventFilter(this);
     place();
     show();
     raise();
