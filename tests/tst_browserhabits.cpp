@@ -76,6 +76,16 @@ QVariant evaluate(QWebEngineView *view, const QString &script)
     return result;
 }
 
+// A long page that notes every key it is given, but for the modifiers of a
+// window's shortcut.
+QByteArray keysPage(const QByteArray &title)
+{
+    return HttpServer::page(title, "<script>window.keys = [];"
+                                   "document.addEventListener('keydown', function (e) {"
+                                   " if (!['Control', 'Shift', 'Alt', 'Meta'].includes(e.key)) window.keys.push(e.key);"
+                                   "});</script><div style=\"height:5000px\">keys</div>");
+}
+
 // The zoom in per cent as the page itself sees it: its CSS pixels grow with it.
 int pageZoom(WebEnginePane *pane)
 {
@@ -132,12 +142,26 @@ private Q_SLOTS:
     void backAndForwardKeys();
     void menuKeysKeepTheirMeaning();
 
+    void enterGivesThePageTheKeys();
+    void escapeInTheFindBarGivesThePageTheKeys();
+    void serviceAnswersGetTheKeys_data();
+    void serviceAnswersGetTheKeys();
+    void f6GoesBetweenTheAddressBoxAndThePage();
+
 private:
     void startWindow();
     WebEnginePane *pane(int tab) const { return tab == 1 ? servicePane() : auctionPane(); }
     void open(int tab, const QString &target);
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     QMenu *rightClick(WebEnginePane *pane);
+    // A key as the window system delivers it: to whatever has the focus.
+    void windowKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Whether the page has the keys, as the page itself sees it.
+    bool pageHasFocus(WebEnginePane *pane) { return evaluate(pane->view(), QStringLiteral("document.hasFocus()")).toBool(); }
+    QString keysSeen(WebEnginePane *pane)
+    {
+        return evaluate(pane->view(), QStringLiteral("window.keys.join(' ')")).toString();
+    }
     QString zoomShown() const { return m_window->statusPanels()->currentMessage(); }
 };
 
@@ -182,6 +206,11 @@ void BrowserHabitsTest::key(int key, Qt::KeyboardModifiers modifiers)
 {
     QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
     QTest::keyClick(target, Qt::Key(key), modifiers);
+}
+
+void BrowserHabitsTest::windowKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(m_window->windowHandle(), Qt::Key(key), modifiers);
 }
 
 // Right-clicks the middle of the pane's page; the context menu that opens.
@@ -708,6 +737,121 @@ void BrowserHabitsTest::menuKeysKeepTheirMeaning()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/SUpdate.cfm").size(), 1, kTimeout);
     QCOMPARE(m_server->requestsTo("/cl/SUpdate.cfm").first().body,
              "AuctionURL=" + QUrl::toPercentEncoding(m_server->root()) + "%2Flot");
+}
+
+// ------------------------------------------------------------------ focus
+
+void BrowserHabitsTest::enterGivesThePageTheKeys()
+{
+    m_server->route("/long", HttpResponse{200, "text/html", keysPage("Long"), {}});
+    m_window->selectTab(2);
+    windowKey(Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), m_window->urlbox());
+    m_window->urlbox()->setEditText(m_server->url(QStringLiteral("/long")));
+    windowKey(Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Long"), kTimeout);
+
+    // PageDown scrolls the page, and leaves the address alone.
+    QTRY_VERIFY_WITH_TIMEOUT(pageHasFocus(auctionPane()), kTimeout);
+    windowKey(Qt::Key_PageDown);
+    QTRY_COMPARE_WITH_TIMEOUT(keysSeen(auctionPane()), QStringLiteral("PageDown"), kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(evaluate(auctionPane()->view(), QStringLiteral("window.scrollY")).toInt() > 0, kTimeout);
+    QCOMPARE(m_window->urlbox()->currentText(), m_server->url(QStringLiteral("/long")));
+}
+
+void BrowserHabitsTest::escapeInTheFindBarGivesThePageTheKeys()
+{
+    m_server->route("/long", HttpResponse{200, "text/html", keysPage("Long"), {}});
+    m_window->selectTab(2);
+    open(2, QStringLiteral("/long"));
+    auctionPane()->view()->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(pageHasFocus(auctionPane()), kTimeout);
+
+    windowKey(Qt::Key_F, Qt::ControlModifier);
+    auto *bar = m_window->findChild<FindBar *>();
+    QVERIFY(bar);
+    QCOMPARE(QApplication::focusWidget(), bar->edit());
+    QTest::keyClicks(bar->edit(), QStringLiteral("keys"));
+    windowKey(Qt::Key_Escape);
+    QVERIFY(!bar->isVisible());
+
+    QTRY_VERIFY_WITH_TIMEOUT(pageHasFocus(auctionPane()), kTimeout);
+    // Right goes to the page too, and switches no tab.
+    windowKey(Qt::Key_Right);
+    windowKey(Qt::Key_PageDown);
+    QTRY_COMPARE_WITH_TIMEOUT(keysSeen(auctionPane()), QStringLiteral("ArrowRight PageDown"), kTimeout);
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 2);
+}
+
+void BrowserHabitsTest::serviceAnswersGetTheKeys_data()
+{
+    QTest::addColumn<QString>("focus");  // where the keys were: "address box", "page", "tab row"
+    QTest::addColumn<QString>("action"); // "snipe" (Ctrl+S) or "sign-in"
+
+    QTest::newRow("snipe from the address box") << "address box" << "snipe";
+    QTest::newRow("snipe from the auction page") << "page" << "snipe";
+    QTest::newRow("snipe from the tab row") << "tab row" << "snipe";
+    QTest::newRow("sign-in from the auction page") << "page" << "sign-in";
+    QTest::newRow("sign-in from the tab row") << "tab row" << "sign-in";
+}
+
+void BrowserHabitsTest::serviceAnswersGetTheKeys()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, action);
+
+    for (const QByteArray &path : {QByteArrayLiteral("/cl/SUpdate.cfm"), QByteArrayLiteral("/cl/logincheck.cfm")})
+        m_server->route(path, HttpResponse{200, "text/html", keysPage("Answer"), {}});
+    m_server->route("/lot", HttpResponse{200, "text/html", keysPage("Lot"), {}});
+    open(2, QStringLiteral("/lot"));
+    m_window->selectTab(2);
+    if (focus == QLatin1String("address box")) {
+        windowKey(Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), m_window->urlbox());
+    } else if (focus == QLatin1String("page")) {
+        auctionPane()->view()->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(pageHasFocus(auctionPane()), kTimeout);
+    } else {
+        QTabBar *tabs = m_window->tabStrip()->tabBar();
+        tabs->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), tabs);
+    }
+
+    if (action == QLatin1String("snipe"))
+        windowKey(Qt::Key_S, Qt::ControlModifier);
+    else
+        m_window->loadPasswordInit();
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Answer"), kTimeout);
+
+    QTRY_VERIFY_WITH_TIMEOUT(pageHasFocus(servicePane()), kTimeout);
+    windowKey(Qt::Key_PageDown);
+    QTRY_COMPARE_WITH_TIMEOUT(keysSeen(servicePane()), QStringLiteral("PageDown"), kTimeout);
+    QCOMPARE(keysSeen(auctionPane()), QString());
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 1);
+}
+
+void BrowserHabitsTest::f6GoesBetweenTheAddressBoxAndThePage()
+{
+    m_server->route("/long", HttpResponse{200, "text/html", keysPage("Long"), {}});
+    m_window->selectTab(2);
+    open(2, QStringLiteral("/long"));
+    const QString address = m_server->url(QStringLiteral("/long"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->urlbox()->currentText(), address, kTimeout);
+    auctionPane()->view()->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(pageHasFocus(auctionPane()), kTimeout);
+
+    windowKey(Qt::Key_F6);
+    QCOMPARE(QApplication::focusWidget(), m_window->urlbox());
+    QCOMPARE(m_window->urlbox()->lineEdit()->selectedText(), address);
+    windowKey(Qt::Key_F6);
+    QTRY_VERIFY_WITH_TIMEOUT(pageHasFocus(auctionPane()), kTimeout);
+    windowKey(Qt::Key_PageDown);
+    QTRY_COMPARE_WITH_TIMEOUT(keysSeen(auctionPane()), QStringLiteral("PageDown"), kTimeout);
+    QCOMPARE(m_window->urlbox()->currentText(), address);
+    windowKey(Qt::Key_F6);
+    QCOMPARE(QApplication::focusWidget(), m_window->urlbox());
+    QCOMPARE(m_window->tabStrip()->SelectedItem(), 2);
 }
 
 QTEST_MAIN(BrowserHabitsTest)

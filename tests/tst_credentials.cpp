@@ -141,9 +141,27 @@ void CredentialsTest::problems_data()
                                         << QStringLiteral("The user name cannot contain a comma (,).");
     QTest::newRow("comma in password") << QStringLiteral("u") << QStringLiteral("se,cret")
                                        << QStringLiteral("The password cannot contain a comma (,).");
+    // The character is named; the password's only by its place.
     QTest::newRow("password outside the code page")
         << QStringLiteral("u") << QStringLiteral("пароль")
-        << QStringLiteral("The password can only hold Western European characters (Windows-1252).");
+        << QStringLiteral("The password can only hold Western European characters (Windows-1252); its character 1 "
+                          "is not one.");
+    QTest::newRow("password, fourth character") << QStringLiteral("u") << QStringLiteral("a\u00e9\u20acЖb")
+                                                << QStringLiteral("The password can only hold Western European "
+                                                                  "characters (Windows-1252); its character 4 is "
+                                                                  "not one.");
+    QTest::newRow("password, a character outside the plane")
+        << QStringLiteral("u") << QStringLiteral("\U0001F600x")
+        << QStringLiteral("The password can only hold Western European characters (Windows-1252); its character 1 "
+                          "is not one.");
+    QTest::newRow("user name outside the code page")
+        << QStringLiteral("jo \u03a9mega") << QStringLiteral("pw")
+        << QStringLiteral("The user name can only hold Western European characters (Windows-1252); \"\u03a9\" "
+                          "(U+03A9) is not one.");
+    QTest::newRow("user name, a character outside the plane")
+        << QStringLiteral("jo\U0001F600") << QStringLiteral("pw")
+        << QStringLiteral("The user name can only hold Western European characters (Windows-1252); "
+                          "\"\U0001F600\" (U+1F600) is not one.");
 }
 
 void CredentialsTest::problems()

@@ -10,6 +10,7 @@
 #include "support/files.h"
 #include "ui/failuremessage.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -65,11 +66,14 @@ private Q_SLOTS:
     void storedRecordFillsTheBoxes();
     void refusedCredentials_data();
     void refusedCredentials();
+    void credentialsAtTheLimitAreSaved();
     void enterRightAfterOpeningSavesEmptyFields();
     void clicksDuringASaveAreHarmless();
     void failedCredentialWrite_data();
     void failedCredentialWrite();
     void failedSaveIsShownBeforeAPendingClose();
+    void inputsAreNamedAfterTheirLabels_data();
+    void inputsAreNamedAfterTheirLabels();
     void labelsShareOneFontSize_data();
     void labelsShareOneFontSize();
     void unreadableFilesOpenEmpty_data();
@@ -234,10 +238,30 @@ void DialogsTest::refusedCredentials_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
-    QTest::newRow("comma in user name") << "jo,doe" << "pw" << "The user name cannot contain a comma (,).";
-    QTest::newRow("comma in password") << "jo" << "p,w" << "The password cannot contain a comma (,).";
+    QTest::addColumn<QString>("field");    // the one with the focus afterwards
+    QTest::addColumn<QPoint>("selection"); // start and length in it; (-1, 0): none
+
+    const QString tooLong = QStringLiteral(
+        "%1 is too long: a sign-in can send at most 32767 characters once form-encoded (each character other than "
+        "a letter, a digit, a space or * - . _ counts as three), and with this user name and password it would be "
+        "%2.");
+    const QString notHeld = QStringLiteral("can only hold Western European characters (Windows-1252); ");
+    QTest::newRow("comma in user name") << "jo,doe" << "pw" << "The user name cannot contain a comma (,)." << "userTxt"
+                                        << QPoint(2, 1);
+    QTest::newRow("comma in password") << "jo" << "p,w" << "The password cannot contain a comma (,)." << "passTxt"
+                                       << QPoint(1, 1);
     QTest::newRow("password outside the code page")
-        << "jo" << QStringLiteral("παρόλα") << "The password can only hold Western European characters (Windows-1252).";
+        << "jo" << QStringLiteral("pa\u03c0") << "The password " + notHeld + "its character 3 is not one." << "passTxt"
+        << QPoint(2, 1);
+    QTest::newRow("user name outside the code page")
+        << QStringLiteral("\u0416o \U0001F600") << "pw"
+        << "The user name " + notHeld + QStringLiteral("\"\u0416\" (U+0416) is not one.") << "userTxt" << QPoint(0, 1);
+    // "UserLogin=jo&UserPassword=" is 26 characters; each "&" takes three.
+    QTest::newRow("password one over the limit") << "jo" << QString(10913, QLatin1Char('&')) + "abc"
+                                                 << tooLong.arg("The password").arg(32768) << "passTxt"
+                                                 << QPoint(-1, 0);
+    QTest::newRow("user name too long") << QString(11000, QChar(0xE9)) << "pw"
+                                        << tooLong.arg("The user name").arg(33026) << "userTxt" << QPoint(-1, 0);
 }
 
 void DialogsTest::refusedCredentials()
@@ -245,14 +269,39 @@ void DialogsTest::refusedCredentials()
     QFETCH(QString, user);
     QFETCH(QString, password);
     QFETCH(QString, message);
+    QFETCH(QString, field);
+    QFETCH(QPoint, selection);
 
     QVERIFY(putBytes(file(settingsfiles::kCredentials), kOldRecord));
     saveCredentials(user, password);
-    QCOMPARE(takeFailureMessage(m_form1->window()), message);
+    QWidget *window = m_form1->window();
+    QVERIFY(window);
+    auto *box = window->findChild<QMessageBox *>(QLatin1String(kFailureMessageName));
+    QVERIFY(box);
+    QCOMPARE(box->text(), message);
+    QVERIFY(!box->text().contains(password));
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+
+    // Still open as the user left it, the field at fault ready for typing.
     QVERIFY(m_form1->isOpen());
     QCOMPARE(userTxt()->text(), user);
     QCOMPARE_SECRET(passTxt()->text(), password);
     QCOMPARE(fileBytes(file(settingsfiles::kCredentials)), kOldRecord);
+    auto *expected = control<QLineEdit>(window, field.toLatin1().constData());
+    // A window manager gives the dialog the keys back; here, the test does.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
+    QCOMPARE(QPoint(expected->selectionStart(), expected->selectionLength()), selection);
+}
+
+void DialogsTest::credentialsAtTheLimitAreSaved()
+{
+    // 26 + 3 x 10913 + 2: exactly what a sign-in can send.
+    saveCredentials(QStringLiteral("jo"), QString(10913, QLatin1Char('&')) + QStringLiteral("ab"));
+    QCOMPARE(takeFailureMessage(m_form1->window()), QString());
+    QTRY_VERIFY(!m_form1->isOpen());
+    QCOMPARE(fileBytes(file(settingsfiles::kCredentials)).size(), 2 + 1 + 10913 + 2 + 1 + 2);
 }
 
 void DialogsTest::enterRightAfterOpeningSavesEmptyFields()
@@ -377,6 +426,44 @@ void DialogsTest::failedSaveIsShownBeforeAPendingClose()
     // Read, the failure goes, and the dialog with it as the user asked.
     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     QTRY_VERIFY(!m_form1->isOpen());
+}
+
+void DialogsTest::inputsAreNamedAfterTheirLabels_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption"); // its label's, unchanged
+    QTest::newRow("user name") << "Form1" << "userTxt" << "User Name" << "User Name:";
+    QTest::newRow("password") << "Form1" << "passTxt" << "Password" << "Password:";
+    QTest::newRow("home page") << "setHomepageForm" << "setHomepageTextField" << "Set your eBay homepage"
+                               << "Set your eBay homepage. International users can choose a national eBay site "
+                                  "below instead of www.ebay.com.";
+}
+
+void DialogsTest::inputsAreNamedAfterTheirLabels()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, input);
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+
+    // With text in them: a screen reader reads the name, not the contents.
+    QVERIFY(putBytes(file(settingsfiles::kCredentials), kJoRecord));
+    QVERIFY(putBytes(file(settingsfiles::kAuctionStart), "https://www.ebay.de/\r\n"));
+    LazyWindow *instance = dialog == QLatin1String("Form1") ? static_cast<LazyWindow *>(m_form1.get())
+                                                                : m_homepage.get();
+    instance->show();
+    auto *field = control<QLineEdit>(instance->window(), input.toLatin1().constData());
+    QVERIFY(field);
+    QVERIFY(!field->text().isEmpty());
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(field);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    // The label names it, and its caption stays as it is.
+    const auto labels = accessible->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first().first->text(QAccessible::Name), caption);
 }
 
 void DialogsTest::labelsShareOneFontSize_data()

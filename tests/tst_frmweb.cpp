@@ -16,9 +16,11 @@
 #include "support/fileaccess.h"
 #include "support/files.h"
 #include "ui/failuremessage.h"
+#include "ui/screenfit.h"
 #include "ui/twips.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QCompleter>
 #include <QFile>
 #include <QLabel>
@@ -27,6 +29,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -90,7 +93,11 @@ private Q_SLOTS:
     void composition();
     void toolbarButtons_data();
     void toolbarButtons();
-    void windowOpensAtTheDesignSize();
+    void fitToArea_data();
+    void fitToArea();
+    void windowFitsTheScreen();
+    void dialogsAndMessagesOpenOverTheWindow();
+    void controlsAreNamedForScreenReaders();
 
     void firstRun();
     void handMadeStartAddressServesOneStart();
@@ -100,8 +107,8 @@ private Q_SLOTS:
 
     void layout_data();
     void layout();
-    void layoutFollowsTheWindow_data();
-    void layoutFollowsTheWindow();
+    void panesEndAtTheStatusBar_data();
+    void panesEndAtTheStatusBar();
     void tabSwitching_data();
     void tabSwitching();
     void selectingTheSelectedTabAgainRunsTheSwitch();
@@ -135,6 +142,9 @@ private Q_SLOTS:
     void lockPanelsFollowTheKeyboard_data();
     void lockPanelsFollowTheKeyboard();
     void exitClosesTheWindowAndThePasswordDialog();
+    void ctrlQEndsTheProgramAsExitDoes();
+    void choosingAnOpenDialogAgainKeepsWhatWasTyped_data();
+    void choosingAnOpenDialogAgainKeepsWhatWasTyped();
 };
 
 // ---------------------------------------------------------------- composition
@@ -254,15 +264,166 @@ void FrmWebTest::toolbarButtons()
     QCOMPARE(found, buttons);
 }
 
-void FrmWebTest::windowOpensAtTheDesignSize()
+// The window's frame as the platform draws it.
+static QMargins frameOf(const QWidget *window)
+{
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+// The panes' lower edge, in the window's coordinates.
+static int paneBottom(const QWidget *pane)
+{
+    return pane->mapTo(pane->window(), QPoint(0, pane->height())).y();
+}
+
+void FrmWebTest::fitToArea_data()
+{
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("centre");
+    QTest::addColumn<QRect>("fitted"); // the client area's place and size
+
+    const QMargins openbox(1, 20, 1, 5);
+    QTest::newRow("room: the design size, centred") << QSize(785, 673) << openbox << QRect(0, 0, 1280, 900)
+                                                    << QPoint(640, 450) << QRect(248, 121, 785, 673);
+    QTest::newRow("800 x 600: lower, at the top edge") << QSize(785, 673) << openbox << QRect(0, 0, 800, 600)
+                                                       << QPoint(400, 300) << QRect(8, 20, 785, 575);
+    QTest::newRow("400 x 300: narrower and lower") << QSize(785, 673) << QMargins(2, 2, 2, 2) << QRect(0, 0, 400, 300)
+                                                   << QPoint(200, 150) << QRect(2, 2, 396, 296);
+    QTest::newRow("exactly the area, no frame") << QSize(785, 673) << QMargins() << QRect(0, 0, 785, 673)
+                                                << QPoint(392, 336) << QRect(0, 0, 785, 673);
+    // A dialog over a window near the right edge of a second screen under a panel.
+    QTest::newRow("pushed back inside") << QSize(312, 213) << QMargins(1, 20, 1, 1) << QRect(1280, 30, 1024, 738)
+                                        << QPoint(2250, 40) << QRect(1991, 50, 312, 213);
+}
+
+void FrmWebTest::fitToArea()
+{
+    QFETCH(QSize, client);
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, area);
+    QFETCH(QPoint, centre);
+    QFETCH(QRect, fitted);
+    QCOMPARE(::fitToArea(client, frame, area, centre), fitted);
+}
+
+// Run on a small screen too (tst_frmweb_smallscreen, tst_frmweb_openbox).
+void FrmWebTest::windowFitsTheScreen()
 {
     Harness h;
     h.start();
     h.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
-    const QWidget *client = h.window->centralWidget();
-    QCOMPARE(client->width(), twipsToPixels(11775));
-    QCOMPARE(client->height() + h.window->statusBar()->height(), twipsToPixels(9810));
+    const QRect area = h.window->screen()->availableGeometry();
+
+    // The window manager may frame it a moment after it shows.
+    QTRY_VERIFY2(area.contains(h.window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1 %2").arg(QDebug::toString(area), QDebug::toString(h.window->frameGeometry()))));
+    const QMargins frame = frameOf(h.window.get());
+    // The client area of the design under the menu bar: 11775 x 9810 twips.
+    const QSize design(785, 654 + h.window->menuBar()->height());
+    const QSize room = area.size().shrunkBy(frame);
+    QTRY_COMPARE(h.window->size(), design.boundedTo(room));
+    const QPoint off = h.window->frameGeometry().center() - area.center();
+    if (design.width() <= room.width())
+        QVERIFY2(qAbs(off.x()) <= 1, qPrintable(QDebug::toString(off)));
+    if (design.height() <= room.height())
+        QVERIFY2(qAbs(off.y()) <= 1, qPrintable(QDebug::toString(off)));
+
+    // The layout follows the size the window has.
+    QCOMPARE(h.service()->widget()->width(), h.window->width());
+    QCOMPARE(paneBottom(h.service()->widget()), h.window->statusBar()->y());
+}
+
+void FrmWebTest::dialogsAndMessagesOpenOverTheWindow()
+{
+    Harness h;
+    h.start();
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    const QRect area = h.window->screen()->availableGeometry();
+    QTRY_VERIFY(area.contains(h.window->frameGeometry()));
+
+    for (const char *item : {"mnuTarnwickPassword", "mnuSetHomepage"}) {
+        h.action(item)->trigger();
+        LazyWindow *form = item == QByteArray("mnuSetHomepage") ? static_cast<LazyWindow *>(&h.homepageForm)
+                                                                : &h.passwordForm;
+        QWidget *dialog = form->window();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->screen(), h.window->screen());
+        // Centred over the window, frames included, once they are known.
+        const auto centred = [&] {
+            const QPoint off = dialog->frameGeometry().center() - h.window->frameGeometry().center();
+            return qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1;
+        };
+        QTRY_VERIFY2(centred(), qPrintable(QDebug::toString(dialog->frameGeometry())
+                                           + QDebug::toString(h.window->frameGeometry())));
+        QVERIFY2(area.contains(dialog->frameGeometry()), item);
+        form->close();
+    }
+
+    // A failure: opening an empty address.
+    h.window->selectTab(2);
+    QTest::keyClick(h.window->urlbox()->lineEdit(), Qt::Key_Return);
+    auto *box = h.window->findChild<QMessageBox *>(QLatin1String(kFailureMessageName));
+    QVERIFY(box);
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QTRY_VERIFY(area.contains(box->frameGeometry()));
+    QVERIFY(h.window->frameGeometry().contains(box->frameGeometry().center()));
+    delete box;
+}
+
+void FrmWebTest::controlsAreNamedForScreenReaders()
+{
+    Harness h;
+    h.start();
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    h.window->selectTab(2);
+    h.window->urlbox()->setEditText(QStringLiteral("http://auction.test/item"));
+    QTest::keyClick(h.window->windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    auto *find = h.window->findChild<QLineEdit *>(QStringLiteral("findText"));
+    QVERIFY(find);
+    auto *insert = h.window->statusPanels()->panel(5);
+
+    auto name = [](QObject *object) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(object);
+        return accessible ? accessible->text(QAccessible::Name) : QStringLiteral("(not accessible)");
+    };
+    const QList<QPair<QObject *, QString>> names{
+        // The box's text has the keys, and is what a screen reader reads.
+        {h.window->urlbox()->lineEdit(), QStringLiteral("Address")},
+        {h.auction()->widget(), QStringLiteral("Auction Browser")},
+        {h.service()->widget(), QStringLiteral("Tarnwick")},
+        // Its tab row is announced by the selected tab, as Qt does.
+        {h.window->tabStrip(), QStringLiteral("Browser tabs")},
+        {find, QStringLiteral("Find")},
+        {h.window->statusPanels()->panel(1), QStringLiteral("Status: Ready.")},
+        {h.window->statusPanels()->panel(2), QStringLiteral("Connection: Online.")},
+        {h.window->statusPanels()->panel(3), QStringLiteral("Num Lock: off")},
+        {h.window->statusPanels()->panel(4), QStringLiteral("Caps Lock: off")},
+        {insert, QStringLiteral("Insert: off")},
+    };
+    for (const auto &[object, expected] : names)
+        QCOMPARE(name(object), expected);
+    QCOMPARE(QAccessible::queryAccessibleInterface(h.window->urlbox())->focusChild()->text(QAccessible::Name),
+             QStringLiteral("Address"));
+
+    // The panels' names follow what they show.
+    Q_EMIT h.auction()->DownloadBegin();
+    QCOMPARE(name(h.window->statusPanels()->panel(1)), QStringLiteral("Status: Opening Page....."));
+    Q_EMIT h.auction()->StatusTextChange(QString());
+    QCOMPARE(name(h.window->statusPanels()->panel(1)), QStringLiteral("Status"));
+    QTest::keyClick(h.window->windowHandle(), Qt::Key_Insert);
+    QCOMPARE(name(insert), QStringLiteral("Insert: on"));
+    // Captions stay as they are.
+    QCOMPARE(h.window->addressLabel()->text(), QStringLiteral("Address:"));
+    QCOMPARE(h.window->statusPanels()->panelText(3), QStringLiteral("NUM"));
 }
 
 // ------------------------------------------------------------------- start-up
@@ -283,6 +444,10 @@ void FrmWebTest::firstRun()
     QVERIFY(shown(h.service()->widget()));
     QVERIFY(!shown(h.auction()->widget()));
     QCOMPARE(h.takeMessage(), QString());
+    // The keys go to the page shown, not to the tab row.
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QCOMPARE(QApplication::focusWidget(), h.service()->widget());
 
     // The next start opens the service site.
     h.window.reset();
@@ -413,37 +578,50 @@ void FrmWebTest::layout()
     QCOMPARE(h.window->urlbox()->pos(), QPoint(56, 72));
 }
 
-void FrmWebTest::layoutFollowsTheWindow_data()
+void FrmWebTest::panesEndAtTheStatusBar_data()
 {
-    QTest::addColumn<QSize>("outer"); // pixels, the whole window
-    QTest::addColumn<QSize>("pane");
+    QTest::addColumn<QSize>("client"); // the window's inside, menu bar and status bar included
     QTest::addColumn<int>("urlboxWidth");
 
-    // 900 x 700 pixels are 13500 x 10500 twips: panes of 13400 x 8210.
-    QTest::newRow("900 x 700") << QSize(900, 700) << QSize(893, 547) << 700;
-    QTest::newRow("640 x 480") << QSize(640, 480) << QSize(633, 327) << 440;
+    // The panes span the width; the address box is W - 3000 twips wide, with W
+    // the width and 100 twips of frame: 193 pixels less.
+    QTest::newRow("design width") << QSize(785, 575) << 592;
+    QTest::newRow("700 x 520") << QSize(700, 520) << 507;
+    QTest::newRow("640 x 480") << QSize(640, 480) << 447;
+    QTest::newRow("500 x 400") << QSize(500, 400) << 307;
 }
 
-void FrmWebTest::layoutFollowsTheWindow()
+// Run under a window manager too (tst_frmweb_openbox): its frame must change
+// nothing.
+void FrmWebTest::panesEndAtTheStatusBar()
 {
-    QFETCH(QSize, outer);
-    QFETCH(QSize, pane);
+    QFETCH(QSize, client);
     QFETCH(int, urlboxWidth);
 
     Harness h;
     h.start();
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
-    // The window frame is the platform's: size the window so that its outer
-    // edge is where the row says.
-    const QSize frame = h.window->frameGeometry().size() - h.window->size();
-    h.window->resize(outer - frame);
-    QTRY_COMPARE(h.window->frameGeometry().size(), outer);
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    // Once the window manager has framed it and it has been fitted to the
+    // screen, as a user would find it; the find bar open.
+    QTRY_VERIFY(h.window->screen()->availableGeometry().contains(h.window->frameGeometry()));
+    QTest::keyClick(h.window->windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    auto *find = h.window->findChild<QWidget *>(QStringLiteral("findBar"));
+    QVERIFY(find);
+    QVERIFY(find->isVisible());
+    h.window->resize(client);
+    QTRY_COMPARE(h.window->size(), client);
 
-    // Measured from the whole window, menu bar included, not from its client area.
-    QTRY_COMPARE(h.auction()->widget()->size(), pane);
-    QCOMPARE(h.service()->widget()->size(), pane);
-    QCOMPARE(h.window->tabStrip()->size(), pane);
+    // The lower edge of both panes, shown or hidden, meets the status bar's
+    // upper edge; so does the find bar's, which lies over the pane's.
+    const int statusBarTop = h.window->statusBar()->y();
+    QCOMPARE(statusBarTop, client.height() - h.window->statusBar()->height());
+    for (QWidget *pane : {h.service()->widget(), h.auction()->widget(), find}) {
+        QTRY_COMPARE(paneBottom(pane), statusBarTop);
+        if (pane != find)
+            QCOMPARE(pane->width(), client.width());
+    }
+    QCOMPARE(h.window->tabStrip()->width(), client.width());
     QCOMPARE(h.window->urlbox()->width(), urlboxWidth);
 }
 
@@ -737,13 +915,16 @@ void FrmWebTest::enterOpensTheTypedAddress()
     QCOMPARE(h.window->urlbox()->currentText(), typed);
     QCOMPARE(h.auction()->calls, QStringList());
 
-    // Keys as the window system delivers them: to the box, which has the focus.
+    // Keys as the window system delivers them: to the box, which has the
+    // focus; once the address is opened, the page has it.
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    h.window->urlbox()->setFocus();
     h.window->urlbox()->setEditText(QString());
     QTest::keyClick(h.window->windowHandle(), Qt::Key_A);
     QTest::keyClick(h.window->windowHandle(), Qt::Key_Return);
     QCOMPARE(h.auction()->calls, (QStringList{QStringLiteral("Silent true"), QStringLiteral("Navigate a")}));
     QCOMPARE(h.window->urlbox()->entries(), (QStringList{typed, typed, QStringLiteral("a")}));
+    QCOMPARE(QApplication::focusWidget(), h.auction()->widget());
 }
 
 void FrmWebTest::refusedAddressIsReportedAndNotListed()
@@ -921,6 +1102,10 @@ void FrmWebTest::tabKeys()
     QCOMPARE(shown(h.window->urlbox()), !service);
     QCOMPARE(shown(h.window->addressLabel()), !service);
     QCOMPARE(h.auction()->calls, QStringList{QStringLiteral("Silent true")});
+    // The keys follow to the page shown; on the tab row they stay there.
+    QWidget *focusAfter = focus == QLatin1String("tab strip") ? target
+                                                              : (service ? h.service() : h.auction())->widget();
+    QCOMPARE(QApplication::focusWidget(), focusAfter);
 }
 
 void FrmWebTest::auctionPaneReports()
@@ -1127,6 +1312,77 @@ void FrmWebTest::exitClosesTheWindowAndThePasswordDialog()
     QVERIFY(h.homepageForm.isOpen());
     h.homepageForm.close();
     QTRY_VERIFY(!h.homepageForm.isOpen());
+}
+
+void FrmWebTest::ctrlQEndsTheProgramAsExitDoes()
+{
+    Harness h;
+    h.start();
+    h.window->show();
+    h.passwordForm.show(h.window.get());
+    h.homepageForm.show(h.window.get());
+    // The user brings the window back to the front: a click on its title
+    // bar, once the window manager has drawn all three.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        for (QWidget *window : {static_cast<QWidget *>(h.window.get()), h.passwordForm.window(), h.homepageForm.window()}) {
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QTRY_VERIFY(window->frameGeometry().top() < window->geometry().top());
+        }
+        const QRect frame = h.window->frameGeometry();
+        const QPoint title(frame.center().x(), (frame.top() + h.window->geometry().top()) / 2);
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                                   {QStringLiteral("mousemove"), QString::number(title.x()), QString::number(title.y()),
+                                    QStringLiteral("click"), QStringLiteral("1")}),
+                 0);
+    } else {
+        h.window->activateWindow();
+    }
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+
+    QTest::keyClick(h.window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!h.window->isVisible());
+    QTRY_VERIFY(!h.passwordForm.isOpen());
+    QVERIFY(h.homepageForm.isOpen());
+    // The menu item shows no key of its own.
+    QCOMPARE(h.action("mnuExit")->shortcut(), QKeySequence());
+    h.homepageForm.close();
+}
+
+void FrmWebTest::choosingAnOpenDialogAgainKeepsWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("Set eBay homepage") << "mnuSetHomepage" << "setHomepageTextField";
+    QTest::newRow("Store Tarnwick password") << "mnuTarnwickPassword" << "userTxt";
+}
+
+void FrmWebTest::choosingAnOpenDialogAgainKeepsWhatWasTyped()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, field);
+
+    Harness h;
+    // With files to load from, a reload would show.
+    QVERIFY(WriteTextFileContents(QStringLiteral("http://auction.test/de"), h.file(settingsfiles::kAuctionStart),
+                                  false).ok());
+    QVERIFY(writeCredentials(h.file(settingsfiles::kCredentials), Credentials{QStringLiteral("jo"), QStringLiteral("pw")},
+                             h.passwordForm.cipher(), kTestKey).ok());
+    h.start();
+    h.window->show();
+    LazyWindow &form = item == QLatin1String("mnuSetHomepage") ? static_cast<LazyWindow &>(h.homepageForm)
+                                                                : h.passwordForm;
+    h.action(item.toLatin1().constData())->trigger();
+    QWidget *first = form.window();
+    QVERIFY(first);
+    auto *edit = first->findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    QVERIFY(!edit->text().isEmpty());
+    edit->setText(QStringLiteral("typed, not saved"));
+
+    h.action(item.toLatin1().constData())->trigger();
+    QCOMPARE(form.window(), first);
+    QCOMPARE(edit->text(), QStringLiteral("typed, not saved"));
+    form.close();
 }
 
 QTEST_MAIN(FrmWebTest)

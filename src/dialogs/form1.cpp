@@ -1,5 +1,6 @@
 #include "dialogs/form1.h"
 
+#include "service/formpost.h"
 #include "settings/textfilestore.h"
 #include "ui/failuremessage.h"
 #include "ui/imagelist.h"
@@ -98,6 +99,8 @@ QWidget *Form1::buildWindow()
     label3->setWordWrap(true);
     label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label3->setGeometry(twipsRect(600, 360, 3855, 855));
+    nameAfterLabel(userTxt, label1);
+    nameAfterLabel(passTxt, label2);
     // The two field labels end where their text boxes start.
     fitLabelFonts({{label1, QSize(userTxt->x() - label1->x() - 2, label1->height())},
                    {label2, QSize(passTxt->x() - label2->x() - 2, label2->height())},
@@ -127,8 +130,13 @@ void Form1::save_Click()
     if (m_saving || !isOpen())
         return;
     const Credentials credentials{userTxt->text(), passTxt->text()};
-    if (const QString problem = credentialsProblem(credentials); !problem.isNull()) {
-        showFailure(window(), problem);
+    // Refused too are credentials that read back the same but could never be
+    // sent: the next start would sign in with nothing.
+    std::optional<CredentialsProblem> problem = findCredentialsProblem(credentials);
+    if (!problem)
+        problem = signInProblem(credentials);
+    if (problem) {
+        refuse(*problem);
         return;
     }
 
@@ -148,6 +156,17 @@ void Form1::save_Click()
         return;
     }
     close();
+}
+
+void Form1::refuse(const CredentialsProblem &problem)
+{
+    // The field at fault has the focus when the message is gone, its
+    // character at fault selected.
+    QLineEdit *field = problem.field == CredentialsProblem::Field::UserName ? userTxt : passTxt;
+    field->setFocus(Qt::OtherFocusReason);
+    if (problem.position >= 0)
+        field->setSelection(int(problem.position), int(problem.length));
+    showFailure(window(), problem.message);
 }
 
 void Form1::cancel_Click()

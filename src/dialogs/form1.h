@@ -31,6 +31,7 @@ private:
 
     class Window;
     QString credentialsPath() const;
+    void refuse(const CredentialsProblem &problem);
 
     const QString m_programFolder;
     const FixedValues m_values;

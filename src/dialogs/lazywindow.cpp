@@ -1,5 +1,7 @@
 #include "dialogs/lazywindow.h"
 
+#include "ui/screenfit.h"
+
 #include <QWidget>
 
 LazyWindow::~LazyWindow()
@@ -7,12 +9,13 @@ LazyWindow::~LazyWindow()
     delete m_window.data();
 }
 
-void LazyWindow::show()
+void LazyWindow::show(const QWidget *over)
 {
     if (!m_window) {
         m_window = buildWindow();
         // Deleted later, never inside one of its own handlers.
         m_window->setAttribute(Qt::WA_DeleteOnClose);
+        placeOnScreen(m_window, m_window->size(), over);
         Form_Load();
         m_window->show();
         if (QWidget *focus = firstFocus())

@@ -8,7 +8,8 @@ class QWidget;
 // A dialog with one instance for the whole run, its window made lazily: built, and
 // loaded, each time it is shown, and destroyed when it closes; showing it
 // while it is open only brings it forward, keeping what the user typed. The
-// window is modeless and has no owner.
+// window is modeless and has no owner; it opens over the window it was asked
+// from, on that window's screen and wholly on it.
 class LazyWindow : public QObject
 {
     Q_OBJECT
@@ -17,7 +18,7 @@ public:
     using QObject::QObject;
     ~LazyWindow() override;
 
-    void show();
+    void show(const QWidget *over = nullptr);
     void close();
     bool isOpen() const { return !m_window.isNull(); }
     QWidget *window() const { return m_window; }

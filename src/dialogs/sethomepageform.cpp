@@ -45,6 +45,7 @@ QWidget *setHomepageForm::buildWindow()
     setHomepageTextField = new QLineEdit(w);
     setHomepageTextField->setObjectName(QStringLiteral("setHomepageTextField"));
     setHomepageTextField->setGeometry(twipsRect(540, 1560, 3735, 285));
+    nameAfterLabel(setHomepageTextField, label1);
 
     auto *label2 = new QLabel(tr("(Example: https://www.ebay.co.uk/)"), w);
     label2->setObjectName(QStringLiteral("Label2"));

@@ -12,6 +12,11 @@ Result<FormPost> formPost(const QString &serviceRoot, const char *path, const QS
     return FormPost{serviceRoot + QLatin1String(path), std::move(body).value(), formPostHeader()};
 }
 
+QString signInForm(const QString &encodedUserName, const QString &encodedPassword)
+{
+    return QStringLiteral("UserLogin=") + encodedUserName + QStringLiteral("&UserPassword=") + encodedPassword;
+}
+
 } // namespace
 
 QString formEncode(const QString &value)
@@ -60,8 +65,25 @@ QString formPostHeader()
 Result<FormPost> signInPost(const QString &serviceRoot, const Credentials &credentials)
 {
     return formPost(serviceRoot, kSignInPath,
-                    QStringLiteral("UserLogin=") + formEncode(credentials.userName)
-                        + QStringLiteral("&UserPassword=") + formEncode(credentials.password));
+                    signInForm(formEncode(credentials.userName), formEncode(credentials.password)));
+}
+
+std::optional<CredentialsProblem> signInProblem(const Credentials &credentials)
+{
+    const QString userName = formEncode(credentials.userName);
+    const QString password = formEncode(credentials.password);
+    const qsizetype length = signInForm(userName, password).size();
+    if (length <= kMaxFormLength)
+        return std::nullopt;
+    const bool passwordAtFault = password.size() >= userName.size();
+    return CredentialsProblem{
+        passwordAtFault ? CredentialsProblem::Field::Password : CredentialsProblem::Field::UserName,
+        QStringLiteral("The %1 is too long: a sign-in can send at most %2 characters once form-encoded (each "
+                       "character other than a letter, a digit, a space or * - . _ counts as three), and with "
+                       "this user name and password it would be %3.")
+            .arg(passwordAtFault ? QStringLiteral("password") : QStringLiteral("user name"))
+            .arg(kMaxFormLength)
+            .arg(length)};
 }
 
 Result<FormPost> auctionPost(const QString &serviceRoot, const QString &auctionAddress)

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // The application/x-www-form-urlencoded form of one field value, over
 // Windows-1252: letters, digits and "*-._" stay, a space becomes "+", every
 // other byte "%XX". A character the code page cannot hold is sent as a
@@ -34,6 +36,11 @@ inline constexpr char kSubmissionPath[] = "/cl/SUpdate.cfm";
 
 // "UserLogin=…&UserPassword=…" to the service's sign-in page.
 Result<FormPost> signInPost(const QString &serviceRoot, const Credentials &credentials);
+
+// Why these credentials could never be sent: their sign-in form would be
+// longer than a post may carry. The field at fault is the one whose encoded
+// form is the longer.
+std::optional<CredentialsProblem> signInProblem(const Credentials &credentials);
 
 // "AuctionURL=…" to the service's submission page.
 Result<FormPost> auctionPost(const QString &serviceRoot, const QString &auctionAddress);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Lets pending events run. The cipher calls it before every tenth character,
 // so a long transform never freezes the window; tests replace it to count.
@@ -46,8 +47,23 @@ QString credentialsRecord(const Credentials &credentials);
 // element is an empty field. Anything after the second comma is ignored.
 Credentials splitCredentialsRecord(const QString &deciphered);
 
-// Why these credentials cannot be stored so that they read back the same, as
-// one sentence for the user (never quoting the password), or a null string.
+// Why credentials cannot be used, as one sentence for the user that never
+// quotes the password, and the field at fault.
+struct CredentialsProblem
+{
+    enum class Field { UserName, Password };
+    Field field;
+    QString message;
+    // The characters at fault within the field (UTF-16 index and length),
+    // where the fault is one character; -1 otherwise.
+    qsizetype position = -1;
+    qsizetype length = 0;
+};
+
+// Why these credentials cannot be stored so that they read back the same.
+std::optional<CredentialsProblem> findCredentialsProblem(const Credentials &credentials);
+
+// The same as a sentence, or a null string.
 QString credentialsProblem(const Credentials &credentials);
 
 // Writes the record, enciphered, as the file's whole content, owner-only.

@@ -31,15 +31,18 @@ BrowserHabits::BrowserHabits(frmWeb *window) : QObject(window), m_window(window)
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoom(-1); });
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { zoom(0); });
 
-    for (const QKeySequence &keys :
-         {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::ALT | Qt::Key_D), QKeySequence(Qt::Key_F6)})
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::ALT | Qt::Key_D)})
         addShortcut(keys, [this] { focusAddress(); });
+    // F6 goes between the address box and the page, both ways.
+    addShortcut(QKeySequence(Qt::Key_F6), [this] { switchAddressAndPage(); });
 
     // The menu items themselves, so that these keys take exactly their road.
     addShortcut(QKeySequence(Qt::Key_F5), "mnuRefresh");
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), "mnuRefresh");
     addShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), "mnuBack");
     addShortcut(QKeySequence(Qt::ALT | Qt::Key_Right), "mnuForward");
+    // The desktop's key to quit: File > Exit, which shows no key of its own.
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), "mnuExit");
 
     // Escape while typing an address puts back the page's own; an open list
     // of suggestions or addresses closes first, as it would without us.
@@ -213,4 +216,14 @@ void BrowserHabits::focusAddress()
     AddressBox *box = m_window->urlbox();
     box->setFocus(Qt::ShortcutFocusReason);
     box->lineEdit()->selectAll();
+}
+
+void BrowserHabits::switchAddressAndPage()
+{
+    AddressBox *box = m_window->urlbox();
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == box || box->isAncestorOf(focus)))
+        m_window->web()->widget()->setFocus(Qt::ShortcutFocusReason);
+    else
+        focusAddress();
 }

@@ -32,6 +32,9 @@ public:
     // back to 100 % (direction 0).
     void zoom(int direction);
     void focusAddress();
+    // From the address box to the auction page; from anywhere else to the
+    // address box.
+    void switchAddressAndPage();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,5 +1,8 @@
 #include "shell/findbar.h"
 
+#include "ui/labels.h"
+
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,7 +23,7 @@ FindBar::FindBar(QWidget *parent) : QFrame(parent), m_edit(new QLineEdit(this)),
     m_edit->setObjectName(QStringLiteral("findText"));
     m_edit->setClearButtonEnabled(true);
     m_edit->setMinimumWidth(fontMetrics().averageCharWidth() * 28);
-    caption->setBuddy(m_edit);
+    nameAfterLabel(m_edit, caption);
     m_result->setObjectName(QStringLiteral("findResult"));
     m_result->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("999 of 999")) + 8);
 
@@ -54,14 +57,8 @@ FindBar::FindBar(QWidget *parent) : QFrame(parent), m_edit(new QLineEdit(this)),
     });
     connect(previous, &QToolButton::clicked, this, [this] { findAgain(true); });
     connect(next, &QToolButton::clicked, this, [this] { findAgain(false); });
-    connect(close, &QToolButton::clicked, this, [this] {
-        hide();
-        Q_EMIT closed();
-    });
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, [this] {
-        hide();
-        Q_EMIT closed();
-    });
+    connect(close, &QToolButton::clicked, this, &FindBar::dismiss);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &FindBar::dismiss);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     m_edit->installEventFilter(this);
     hide();
@@ -70,9 +67,13 @@ FindBar::FindBar(QWidget *parent) : QFrame(parent), m_edit(new QLineEdit(this)),
 void FindBar::openOver(QWidget *pane)
 {
     if (parentWidget() != pane) {
+        if (QWidget *before = parentWidget())
+            before->removeEventFilter(this);
         setParent(pane);
-        pane->installEventFilter(this);
     }
+    // Follows the pane's size from here on, the first pane too (installing
+    // it again changes nothing).
+    pane->installEventFilter(this);
     place();
     show();
     raise();
@@ -89,6 +90,16 @@ void FindBar::place()
     const int width = qMin(hint.width(), pane->width());
     // At the right of the bottom edge, where the page's own controls are least likely.
     setGeometry(pane->width() - width, pane->height() - hint.height(), width, hint.height());
+}
+
+void FindBar::dismiss()
+{
+    // The page the bar lies over takes the keys back, not the next control
+    // in line (the tab strip, whose arrows would switch tabs).
+    if (QWidget *pane = parentWidget(); pane && isAncestorOf(QApplication::focusWidget()))
+        pane->setFocus(Qt::OtherFocusReason);
+    hide();
+    Q_EMIT closed();
 }
 
 QString FindBar::text() const

@@ -40,6 +40,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Closed by the user: hidden, the focus back in the page.
+    void dismiss();
 
     QLineEdit *m_edit;
     QLabel *m_result;

@@ -8,13 +8,13 @@
 #include "shell/tabstrip.h"
 #include "ui/imagelist.h"
 #include "ui/labels.h"
+#include "ui/screenfit.h"
 #include "ui/twips.h"
 
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
-#include <QScreen>
 #include <QTabBar>
 #include <QToolBar>
 #include <QUrl>
@@ -85,6 +85,7 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     StatusBar1 = new StatusPanels(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     setStatusBar(StatusBar1);
+    nameForScreenReaders();
 
     createMenus();
     createTabKeys();
@@ -92,16 +93,28 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     connectAuctionPane();
     new BrowserHabits(this); // the window owns it
 
-    // The client area of the design, centred on the screen.
-    resize(twipsToPixels(11775), twipsToPixels(9810) + menuBar()->sizeHint().height());
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // The client area of the design (under the menu bar), centred on the
+    // screen, or what of it the screen has room for.
+    placeOnScreen(this, QSize(twipsToPixels(11775), twipsToPixels(9810) + menuBar()->sizeHint().height()));
 
     startupMark("main window's controls made");
     Form_Load();
 }
 
 frmWeb::~frmWeb() = default;
+
+void frmWeb::nameForScreenReaders()
+{
+    // The address box's text is the page's address; it is named by its label.
+    // An editable combo box hands its name to its text, which is what has the
+    // keys; on Linux the box itself is announced by the text it holds.
+    nameAfterLabel(Urlbox, Label1);
+    Urlbox->lineEdit()->setAccessibleName(Urlbox->accessibleName());
+    // The panes by the tabs that show them.
+    Web2->widget()->setAccessibleName(tr("Tarnwick"));
+    Web->widget()->setAccessibleName(tr("Auction Browser"));
+    TabStrip1->setAccessibleName(tr("Browser tabs"));
+}
 
 void frmWeb::setDocumentOpener(DocumentOpener opener)
 {
@@ -207,8 +220,9 @@ void frmWeb::connectAuctionPane()
 
 void frmWeb::Form_Resize()
 {
-    const QSize outer = frameGeometry().size();
-    applyLayout(float(pixelsToTwips(outer.width())), float(pixelsToTwips(outer.height())));
+    // Never the window manager's frame: the same layout on every desktop.
+    const QSizeF outer = layoutOuterSize(size(), menuBar()->height(), statusBar()->height());
+    applyLayout(float(outer.width()), float(outer.height()));
 }
 
 void frmWeb::applyLayout(float outerWidth, float outerHeight)
@@ -254,8 +268,15 @@ void frmWeb::selectNeighbourTab(int step)
     selectTab((current + step + count) % count + 1);
 }
 
+void frmWeb::focusSelectedPane()
+{
+    if (BrowserPane *pane = TabStrip1->SelectedItem() == 1 ? Web2 : TabStrip1->SelectedItem() == 2 ? Web : nullptr)
+        pane->widget()->setFocus(Qt::OtherFocusReason);
+}
+
 void frmWeb::TabStrip1_Click()
 {
+    QWidget *focus = focusWidget();
     if (TabStrip1->SelectedItem() == 1) {
         Toolbar2->show();
         Web2->widget()->show();
@@ -272,4 +293,9 @@ void frmWeb::TabStrip1_Click()
         Urlbox->show();
         Web2->widget()->hide();
     }
+    // Keys that were going to what this switch hid (a page, the address box),
+    // and the window's first keys, go to the page shown: not to the next
+    // control in line, which may be the tab strip.
+    if (!focus || !focus->isVisibleTo(this))
+        focusSelectedPane();
 }

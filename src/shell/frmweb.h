@@ -99,6 +99,9 @@ private:
     // to the service as the snipe command sends the address box's text.
     void Web_SnipeLink(const QString &address);
 
+    void nameForScreenReaders();
+    // The keys go to the page of the selected tab.
+    void focusSelectedPane();
     void createMenus();
     void createTabKeys();
     void selectNeighbourTab(int step);

@@ -136,17 +136,18 @@ Status frmWeb::snipeAddress(const QString &address)
     if (Status sent = Web2->Navigate2(post.value().target, post.value().body, post.value().headers); !sent)
         return sent;
     selectTab(1);
+    focusSelectedPane();
     return {};
 }
 
 void frmWeb::mnuSetHomepage_Click()
 {
-    m_homepageForm.show();
+    m_homepageForm.show(this);
 }
 
 void frmWeb::mnuTarnwickPassword_Click()
 {
-    m_passwordForm.show();
+    m_passwordForm.show(this);
 }
 
 QString frmWeb::helpDocumentPath() const

@@ -42,6 +42,8 @@ void frmWeb::Urlbox_KeyPress(int keyAscii)
         return;
     }
     Urlbox->appendToList(address);
+    // As in browsers: the page takes the keys, so PageDown scrolls it.
+    Web->widget()->setFocus(Qt::OtherFocusReason);
 }
 
 void frmWeb::Urlbox_Change()

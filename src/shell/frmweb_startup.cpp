@@ -61,4 +61,5 @@ void frmWeb::loadPasswordInit()
     if (post)
         (void)Web2->Navigate2(post.value().target, post.value().body, post.value().headers);
     selectTab(1);
+    focusSelectedPane();
 }

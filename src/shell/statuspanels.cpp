@@ -44,8 +44,10 @@ StatusPanels::StatusPanels(QWidget *parent) : QStatusBar(parent)
         addPermanentWidget(label);
     }
 
-    for (int i = 0; i < kPanelCount; ++i)
+    for (int i = 0; i < kPanelCount; ++i) {
         m_panels[i]->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i + 1));
+        updateAccessibleName(i + 1);
+    }
 
     // Keys reach whatever widget has the focus; the indicators watch them all.
     qApp->installEventFilter(this);
@@ -65,15 +67,39 @@ QString StatusPanels::panelText(int panel) const
 
 void StatusPanels::setPanelText(int panel, const QString &text)
 {
-    if (QLabel *label = this->panel(panel))
+    if (QLabel *label = this->panel(panel)) {
         label->setText(text);
+        updateAccessibleName(panel);
+    }
 }
 
 void StatusPanels::setIndicator(int panel, bool on)
 {
     if (panel >= 3)
-        if (QLabel *label = this->panel(panel))
+        if (QLabel *label = this->panel(panel)) {
             label->setEnabled(on);
+            updateAccessibleName(panel);
+        }
+}
+
+void StatusPanels::updateAccessibleName(int panel)
+{
+    // What each panel is for, then what it says: a screen reader reads a
+    // label's name and nothing else, and "NUM" alone says little.
+    static const char *const purposes[kPanelCount] = {QT_TR_NOOP("Status"), QT_TR_NOOP("Connection"),
+                                                      QT_TR_NOOP("Num Lock"), QT_TR_NOOP("Caps Lock"),
+                                                      QT_TR_NOOP("Insert")};
+    QLabel *label = this->panel(panel);
+    if (!label)
+        return;
+    const QString purpose = tr(purposes[panel - 1]);
+    QString name;
+    if (panel >= 3)
+        name = tr("%1: %2").arg(purpose, label->isEnabled() ? tr("on") : tr("off"));
+    else
+        name = label->text().isEmpty() ? purpose : tr("%1: %2").arg(purpose, label->text());
+    if (label->accessibleName() != name)
+        label->setAccessibleName(name);
 }
 
 bool StatusPanels::indicatorOn(int panel) const

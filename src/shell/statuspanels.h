@@ -32,6 +32,7 @@ protected:
 
 private:
     void refreshKeyboardPanels();
+    void updateAccessibleName(int panel);
 
     QLabel *m_panels[kPanelCount] = {};
     bool m_insertMode = false;

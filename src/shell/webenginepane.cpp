@@ -247,6 +247,7 @@ WebEnginePane::WebEnginePane(QWebEngineProfile *profile, QWidget *parent)
     m_notice->setWordWrap(true);
     m_stack->addWidget(m_pageBox);
     m_stack->addWidget(m_notice);
+    m_stack->setFocusProxy(m_view);
     m_probeTimer = new QTimer(this);
     m_probeTimer->setSingleShot(true);
     m_probeTimer->setInterval(kUnresponsiveAfterMs);

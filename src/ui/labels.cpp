@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <limits>
@@ -43,4 +44,27 @@ void fitLabelFonts(const QList<LabelRoom> &labels)
         font.setPointSizeF(size);
         entry.label->setFont(font);
     }
+}
+
+QString nameFromCaption(const QString &caption)
+{
+    QString text = caption;
+    // "&&" is a shown ampersand; a single one marks the mnemonic.
+    text.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
+    const qsizetype sentenceEnd = text.indexOf(QRegularExpression(QStringLiteral("[.?!]\\s")));
+    if (sentenceEnd >= 0)
+        text.truncate(sentenceEnd);
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text.trimmed();
+}
+
+void nameAfterLabel(QWidget *input, QLabel *label)
+{
+    label->setBuddy(input);
+    const QString name = nameFromCaption(label->text());
+    input->setAccessibleName(name);
+    if (label->text().trimmed().size() > name.size() + 1)
+        input->setAccessibleDescription(label->text().trimmed());
 }

@@ -4,6 +4,8 @@
 #include <QSize>
 
 class QLabel;
+class QString;
+class QWidget;
 
 // A label and the room its text must fit in: a one-line label its width, a
 // word-wrapped one its width and height.
@@ -18,3 +20,13 @@ struct LabelRoom
 // sizes may be too small for this desktop's font; shrinking each label on its
 // own would leave one label looking different from the rest.
 void fitLabelFonts(const QList<LabelRoom> &labels);
+
+// The name a screen reader gives an input after its label's caption: the
+// caption's first sentence, without its mnemonic and its closing colon or
+// full stop ("User Name:" gives "User Name").
+QString nameFromCaption(const QString &caption);
+
+// Names the input after its label, for screen readers, and makes the label
+// its buddy. A label that says more than its first sentence describes the
+// input too.
+void nameAfterLabel(QWidget *input, QLabel *label);
