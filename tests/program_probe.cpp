@@ -1,6 +1,7 @@
 // The real program with a scripted session, for the shutdown tests: it runs
 // runProgram() exactly as tarnwick does and drives the windows from inside.
 
+#include "app/commandline.h"
 #include "app/program.h"
 #include "dialogs/form1.h"
 #include "dialogs/sethomepageform.h"
@@ -73,5 +74,9 @@ int main(int argc, char *argv[])
             });
         }
     };
-    return runProgram(app, hooks);
+    // What follows the scenario is the program's own command line.
+    const CommandLine commandLine(QStringList{QStringLiteral("program_probe")} + app.arguments().mid(2));
+    if (const std::optional<int> exitCode = commandLine.answer())
+        return *exitCode;
+    return runProgram(app, commandLine.address(), hooks);
 }
