@@ -5,10 +5,13 @@
 #include "app/program.h"
 #include "dialogs/form1.h"
 #include "dialogs/sethomepageform.h"
+#include "shell/browserpane.h"
 #include "shell/frmweb.h"
+#include "shell/tabstrip.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -20,6 +23,39 @@ void after(int ms, std::function<void()> step)
 {
     QTimer::singleShot(ms, qApp, std::move(step));
 }
+
+// Prints the tab that the user sees, with whether the auction pane shows,
+// when the window is first shown and each time it becomes the active window
+// or stops being it.
+class TabReporter : public QObject
+{
+public:
+    explicit TabReporter(frmWeb &window) : QObject(&window), m_window(window)
+    {
+        report("shown");
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::WindowActivate)
+            report("activated");
+        if (watched == &m_window && event->type() == QEvent::WindowDeactivate)
+            report("deactivated");
+        return false;
+    }
+
+private:
+    void report(const char *when) const
+    {
+        std::printf("%s: tab=%d auction-pane=%d\n", when, m_window.tabStrip()->SelectedItem(),
+                    m_window.web()->widget()->isVisible() ? 1 : 0);
+        std::fflush(stdout);
+    }
+
+    frmWeb &m_window;
+};
 
 } // namespace
 
@@ -62,6 +98,8 @@ int main(int argc, char *argv[])
             // Both dialogs stay open until something else ends the program.
             password->show();
             homepage->show();
+        } else if (scenario == QLatin1String("report-tabs")) {
+            new TabReporter(window);
         } else if (scenario == QLatin1String("close-box-with-password")) {
             password->show();
             after(1500, [=] {

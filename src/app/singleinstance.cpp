@@ -1,6 +1,7 @@
 #include "app/singleinstance.h"
 
 #include "app/commandline.h"
+#include "app/windowactivation.h"
 #include "shell/frmweb.h"
 
 #include <QCoreApplication>
@@ -46,14 +47,6 @@ void drop(QLocalSocket *socket)
 {
     socket->abort();
     socket->deleteLater();
-}
-
-void bringToFront(QWidget *window)
-{
-    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    window->show();
-    window->raise();
-    window->activateWindow();
 }
 
 } // namespace
