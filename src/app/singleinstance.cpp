@@ -153,6 +153,10 @@ void SingleInstance::readMessage(QLocalSocket *socket)
     // One message a connection: whatever follows it is never read.
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     QByteArray line = socket->readLine(kMaxMessageBytes + 1);
+    if (!line.endsWith('\n')) {
+        drop(socket);
+        return;
+    }
     line.chop(1);
     const std::optional<QUrl> address = line.isEmpty() ? std::optional<QUrl>(QUrl()) : messageAddress(line);
     if (!address) {
