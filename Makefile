@@ -62,7 +62,9 @@ sanitize: deps
 	$(call configure,$(SANITIZE_DIR),.,-DCMAKE_BUILD_TYPE=Debug -DTARNWICK_CORE_ONLY=ON -DTARNWICK_SANITIZE=ON)
 	@cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
 
-install: build
+# Only the program and what it installs, not the tests.
+install: configure
+	@cmake --build $(BUILD_DIR) --parallel $(JOBS) --target tarnwick
 	@scripts/install $(BUILD_DIR)
 
 uninstall:
@@ -83,5 +85,7 @@ bench: build bench-tools
 soak: build
 	@python3 bench/soak.py --build-dir $(BUILD_DIR) --env "$$SOAK_ENV" $(SOAK_ARGS)
 
+# What the builds made goes; the settings files that `make run` keeps beside
+# the program in $(BUILD_DIR)/src stay.
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	@scripts/clean $(BUILD_DIR) $(SANITIZE_DIR)
