@@ -11,8 +11,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 program_dir=$HOME/.local/lib/tarnwick
 desktop_file=$HOME/.local/share/applications/tarnwick.desktop
 metainfo=$HOME/.local/share/metainfo/com.tarnwick.auctionsniper.metainfo.xml
-for f in "$program_dir/tarnwick" "$program_dir/help.html" "$HOME/.local/bin/tarnwick" "$desktop_file" \
-         "$HOME/.local/share/icons/hicolor/scalable/apps/tarnwick.svg" "$metainfo"; do
+for f in "$program_dir/tarnwick" "$program_dir/help.html" "$program_dir/tarnwick-auction.png" \
+         "$HOME/.local/bin/tarnwick" "$desktop_file" "$HOME/.local/share/icons/hicolor/scalable/apps/tarnwick.svg" \
+         "$metainfo"; do
     [ -f "$f" ] || fail "$f was not installed"
 done
 desktop-file-validate "$desktop_file" || fail "desktop-file-validate refused the entry"
@@ -30,8 +31,9 @@ grep -q '?source=program' "$program_dir/setInit.txt" || fail "the program did no
 
 printf 'x\r\n' > "$program_dir/setHomepage.txt"
 "$source_dir/scripts/uninstall" >/dev/null
-for f in "$program_dir/tarnwick" "$program_dir/help.html" "$HOME/.local/bin/tarnwick" "$desktop_file" \
-         "$HOME/.local/share/icons/hicolor/scalable/apps/tarnwick.svg" "$metainfo" "$program_dir/.installed"; do
+for f in "$program_dir/tarnwick" "$program_dir/help.html" "$program_dir/tarnwick-auction.png" \
+         "$HOME/.local/bin/tarnwick" "$desktop_file" "$HOME/.local/share/icons/hicolor/scalable/apps/tarnwick.svg" \
+         "$metainfo" "$program_dir/.installed"; do
     [ ! -e "$f" ] || fail "$f is still there after uninstall"
 done
 [ -f "$program_dir/setInit.txt" ] && [ -f "$program_dir/setHomepage.txt" ] || fail "uninstall removed the settings"
