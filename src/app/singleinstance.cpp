@@ -94,10 +94,17 @@ std::optional<SingleInstance::Claim> SingleInstance::handOver(const QUrl &addres
     socket.connectToServer(m_socketPath);
     const QDeadlineTimer deadline(kAnswerTime);
     if (!socket.waitForConnected(kAnswerTime)) {
-        const QLocalSocket::LocalSocketError error = socket.error();
-        if (error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError)
+        switch (socket.error()) {
+        case QLocalSocket::ServerNotFoundError:
+        case QLocalSocket::ConnectionRefusedError:
             return std::nullopt;
-        return Claim::NotAnswering;
+        case QLocalSocket::SocketTimeoutError: // its queue is full: it takes no one
+            return Claim::NotAnswering;
+        default:
+            qCWarning(lcRunningCopy).noquote()
+                << tr("A running copy cannot be reached at %1 (%2).").arg(m_socketPath, socket.errorString());
+            return Claim::Unreachable;
+        }
     }
     auto readLine = [&socket, &deadline] {
         while (!socket.canReadLine() && socket.waitForReadyRead(int(deadline.remainingTime()))) {
