@@ -33,6 +33,8 @@ void CommandLineTest::answersWithoutStarting_data()
     QTest::newRow("-v") << QStringList{"-v"} << 0 << version << QString();
 
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QString() << "Unknown option 'bogus'.";
+    QTest::newRow("unknown option with a line break") << QStringList{"--a\nb"} << 2 << QString()
+                                                      << "Unknown option 'a?b'.";
     QTest::newRow("one of Qt's options") << QStringList{"-style", "fusion"} << 2 << QString() << "Unknown option";
     QTest::newRow("a value for --version") << QStringList{"--version=2"} << 2 << QString()
                                            << "Unexpected value after '--version'.";

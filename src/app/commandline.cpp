@@ -13,19 +13,22 @@ QString tr(const char *text)
     return QCoreApplication::translate("CommandLine", text);
 }
 
-// An argument as it can stand in one line of a terminal: control characters
-// (a line break, an escape sequence) shown as "?", and a long one cut short.
-QString printable(const QString &argument)
+// Text as it can stand in one line of a terminal: control characters (a line
+// break, an escape sequence) shown as "?".
+QString oneLine(QString text)
 {
-    constexpr qsizetype kShown = 120;
-    QString shown = argument.left(kShown);
-    for (QChar &c : shown) {
+    for (QChar &c : text) {
         if (!c.isPrint())
             c = QLatin1Char('?');
     }
-    if (argument.size() > kShown)
-        shown += QStringLiteral("...");
-    return shown;
+    return text;
+}
+
+// An argument quoted in a refusal: a long one cut short.
+QString shortened(const QString &argument)
+{
+    constexpr qsizetype kShown = 120;
+    return argument.size() > kShown ? argument.left(kShown) + QStringLiteral("...") : argument;
 }
 
 void print(std::FILE *stream, const QString &text)
@@ -87,7 +90,7 @@ CommandLine::CommandLine(const QStringList &arguments)
     }
     const std::optional<QUrl> address = webAddress(argument);
     if (!address) {
-        m_refusal = tr("\"%1\" is not an http or https address.").arg(printable(argument));
+        m_refusal = tr("\"%1\" is not an http or https address.").arg(shortened(argument));
         return;
     }
     m_address = *address;
@@ -106,7 +109,7 @@ std::optional<int> CommandLine::answer() const
 {
     if (!m_refusal.isEmpty()) {
         print(stderr, QStringLiteral("%1: %2 %3\n")
-                          .arg(QLatin1String(kProgramName), m_refusal,
+                          .arg(QLatin1String(kProgramName), oneLine(m_refusal),
                                tr("(%1 --help shows what it takes)").arg(QLatin1String(kProgramName))));
         return 2;
     }
