@@ -1,7 +1,8 @@
 # The two commands of the README are `make run` and `make test`; both install
 # what is missing, configure and build first: `make run` only the program,
 # `make test` everything. `make bench` and `make soak` measure the built
-# program (bench/README.md says how); they are not part of `make test`.
+# program (bench/README.md says how), `make screenshots` takes the README's
+# pictures again; none of them is part of `make test`.
 
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
@@ -35,7 +36,8 @@ elif [ -n "$(strip $(4))" ]; then \
 fi
 endef
 
-.PHONY: all run test bench soak deps bench-deps bench-tools configure build sanitize install uninstall clean
+.PHONY: all run test bench soak deps bench-deps bench-tools screenshot-deps screenshots configure build sanitize \
+        install uninstall clean
 
 all: build
 
@@ -62,7 +64,9 @@ sanitize: deps
 	$(call configure,$(SANITIZE_DIR),.,-DCMAKE_BUILD_TYPE=Debug -DTARNWICK_CORE_ONLY=ON -DTARNWICK_SANITIZE=ON)
 	@cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
 
-install: build
+# Only the program and what it installs, not the tests.
+install: configure
+	@cmake --build $(BUILD_DIR) --parallel $(JOBS) --target tarnwick
 	@scripts/install $(BUILD_DIR)
 
 uninstall:
@@ -83,5 +87,16 @@ bench: build bench-tools
 soak: build
 	@python3 bench/soak.py --build-dir $(BUILD_DIR) --env "$$SOAK_ENV" $(SOAK_ARGS)
 
+# The pictures of the window in README.md and help.html, taken again from the
+# real program (scripts/screenshots says how).
+screenshot-deps:
+	@scripts/install-screenshot-deps
+
+screenshots: configure screenshot-deps
+	@cmake --build $(BUILD_DIR) --parallel $(JOBS) --target tarnwick
+	@scripts/screenshots $(BUILD_DIR)
+
+# What the builds made goes; the settings files that `make run` keeps beside
+# the program in $(BUILD_DIR)/src stay.
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	@scripts/clean $(BUILD_DIR) $(SANITIZE_DIR)

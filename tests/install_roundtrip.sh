@@ -10,12 +10,18 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 program_dir=$HOME/.local/lib/tarnwick
 desktop_file=$HOME/.local/share/applications/tarnwick.desktop
-for f in "$program_dir/tarnwick" "$program_dir/help.html" "$HOME/.local/bin/tarnwick" "$desktop_file" \
-         "$HOME/.local/share/icons/hicolor/scalable/apps/tarnwick.svg"; do
+metainfo=$HOME/.local/share/metainfo/com.tarnwick.auctionsniper.metainfo.xml
+for f in "$program_dir/tarnwick" "$program_dir/help.html" "$program_dir/tarnwick-auction.png" \
+         "$HOME/.local/bin/tarnwick" "$desktop_file" "$HOME/.local/share/icons/hicolor/scalable/apps/tarnwick.svg" \
+         "$metainfo"; do
     [ -f "$f" ] || fail "$f was not installed"
 done
 desktop-file-validate "$desktop_file" || fail "desktop-file-validate refused the entry"
-grep -qx "Exec=$HOME/.local/bin/tarnwick" "$desktop_file" || fail "the entry does not start the launcher"
+grep -qx "Exec=$HOME/.local/bin/tarnwick %U" "$desktop_file" || fail "the entry does not start the launcher with its addresses"
+appstreamcli validate --no-net "$metainfo" >"$HOME/validate.log" 2>&1 ||
+    { cat "$HOME/validate.log" >&2; fail "appstreamcli refused the metainfo"; }
+grep -q '<launchable type="desktop-id">tarnwick.desktop</launchable>' "$metainfo" ||
+    fail "the metainfo does not name the menu entry"
 
 # The launcher starts the program from its folder: the start rewrites setInit.txt there.
 status=0
@@ -25,8 +31,9 @@ grep -q '?source=program' "$program_dir/setInit.txt" || fail "the program did no
 
 printf 'x\r\n' > "$program_dir/setHomepage.txt"
 "$source_dir/scripts/uninstall" >/dev/null
-for f in "$program_dir/tarnwick" "$program_dir/help.html" "$HOME/.local/bin/tarnwick" "$desktop_file" \
-         "$HOME/.local/share/icons/hicolor/scalable/apps/tarnwick.svg" "$program_dir/.installed"; do
+for f in "$program_dir/tarnwick" "$program_dir/help.html" "$program_dir/tarnwick-auction.png" \
+         "$HOME/.local/bin/tarnwick" "$desktop_file" "$HOME/.local/share/icons/hicolor/scalable/apps/tarnwick.svg" \
+         "$metainfo" "$program_dir/.installed"; do
     [ ! -e "$f" ] || fail "$f is still there after uninstall"
 done
 [ -f "$program_dir/setInit.txt" ] && [ -f "$program_dir/setHomepage.txt" ] || fail "uninstall removed the settings"

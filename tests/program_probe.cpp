@@ -2,15 +2,19 @@
 // process: it runs runProgram() exactly as tarnwick does and drives the
 // windows from inside.
 
+#include "app/commandline.h"
 #include "app/program.h"
 #include "dialogs/form1.h"
 #include "dialogs/sethomepageform.h"
+#include "shell/browserpane.h"
 #include "shell/frmweb.h"
 #include "shell/startuptrace.h"
+#include "shell/tabstrip.h"
 #include "ui/failuremessage.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -44,6 +48,38 @@ void signalAtStep(QtMsgType type, const QMessageLogContext &context, const QStri
         ::raise(SIGTERM);
     }
 }
+// Prints the tab that the user sees, with whether the auction pane shows,
+// when the window is first shown and each time it becomes the active window
+// or stops being it.
+class TabReporter : public QObject
+{
+public:
+    explicit TabReporter(frmWeb &window) : QObject(&window), m_window(window)
+    {
+        report("shown");
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::WindowActivate)
+            report("activated");
+        if (watched == &m_window && event->type() == QEvent::WindowDeactivate)
+            report("deactivated");
+        return false;
+    }
+
+private:
+    void report(const char *when) const
+    {
+        std::printf("%s: tab=%d auction-pane=%d\n", when, m_window.tabStrip()->SelectedItem(),
+                    m_window.web()->widget()->isVisible() ? 1 : 0);
+        std::fflush(stdout);
+    }
+
+    frmWeb &m_window;
+};
 
 } // namespace
 
@@ -52,8 +88,11 @@ int main(int argc, char *argv[])
     chooseGraphics();
     QApplication app(argc, argv);
     const QString scenario = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    // The scenario's own arguments; the program's command line follows them.
+    qsizetype programArguments = 2;
 
     if (scenario == QLatin1String("signal-at") && argc > 2) {
+        programArguments = 3;
         signalStep = QString::fromLocal8Bit(argv[2]);
         nextHandler = qInstallMessageHandler(signalAtStep);
         QTimer::singleShot(0, qApp, [] { startupMark("first events"); });
@@ -118,6 +157,8 @@ int main(int argc, char *argv[])
             // Both dialogs stay open until something else ends the program.
             password->show();
             homepage->show();
+        } else if (scenario == QLatin1String("report-tabs")) {
+            new TabReporter(window);
         } else if (scenario == QLatin1String("close-box-with-password")) {
             password->show();
             after(1500, [=] {
@@ -130,5 +171,9 @@ int main(int argc, char *argv[])
             });
         }
     };
-    return runProgram(app, hooks);
+    // What follows the scenario is the program's own command line.
+    const CommandLine commandLine(QStringList{QStringLiteral("program_probe")} + app.arguments().mid(programArguments));
+    if (const std::optional<int> exitCode = commandLine.answer())
+        return *exitCode;
+    return runProgram(app, commandLine.address(), hooks);
 }

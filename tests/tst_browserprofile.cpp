@@ -28,6 +28,10 @@ void BrowserProfileTest::fallbackSaysWhy_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("another copy runs") << "@" << "Another copy of Tarnwick Auction Sniper is running";
+    // Its lock file, as a copy on another machine that shares the home folder writes it.
+    QTest::newRow("another copy runs on another machine")
+        << "@/elsewhere" << "Another copy of Tarnwick Auction Sniper is running on another-machine (or ended "
+                             "there without removing @/elsewhere/profile.lock)";
     QTest::newRow("a file in the folder's place")
         << "@/file" << "The browser profile folder @/file cannot be made (Not a directory)";
     QTest::newRow("a file on the folder's path")
@@ -49,14 +53,21 @@ void BrowserProfileTest::fallbackSaysWhy()
     QLockFile otherCopy(dir.filePath(QStringLiteral("profile.lock")));
     if (storage == dir.path())
         QVERIFY(otherCopy.tryLock(0));
+    if (storage == dir.filePath(QStringLiteral("elsewhere"))) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
+        QVERIFY(putBytes(dir.filePath(QStringLiteral("elsewhere/profile.lock")), "4242\ntarnwick\nanother-machine\n"));
+    }
 
     CapturedWarnings captured("tarnwick.profile");
     BrowserProfile profile(storage);
     const QStringList warnings = captured.lines();
     QVERIFY(profile.isPrivate());
     QVERIFY(profile.profile()->isOffTheRecord());
-    QCOMPARE(warnings, QStringList{reason + ": this copy uses a private browser profile, so its sign-in and "
-                                            "cookies are not kept."});
+    const QString notice = reason + ": this copy uses a private browser profile, so its sign-in and cookies are not "
+                                    "kept.";
+    QCOMPARE(warnings, QStringList{notice});
+    // The window tells the user the same.
+    QCOMPARE(profile.fallbackNotice(), notice);
 }
 
 QTEST_MAIN(BrowserProfileTest)

@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/coredumps.h"
+#include "app/singleinstance.h"
 #include "app/terminationsignals.h"
 #include "dialogs/form1.h"
 #include "dialogs/sethomepageform.h"
@@ -36,7 +37,7 @@ void chooseGraphics()
         qputenv("QT_XCB_GL_INTEGRATION", "none");
 }
 
-int runProgram(QApplication &app, const ProgramHooks &hooks)
+int runProgram(QApplication &app, const QUrl &address, const ProgramHooks &hooks)
 {
     keepSecretsOutOfCoreDumps();
     // Qt WebEngine describes its graphics set-up at every start; users need not see it.
@@ -45,6 +46,13 @@ int runProgram(QApplication &app, const ProgramHooks &hooks)
     QCoreApplication::setApplicationName(QStringLiteral("tarnwick"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
     QApplication::setWindowIcon(programIcon());
+
+    // A copy runs already: it gets the address and this start ends, before
+    // anything here is read or written.
+    SingleInstance instance(SingleInstance::defaultRuntimeFolder());
+    if (const std::optional<int> ended = becomeTheRunningCopy(instance, address))
+        return *ended;
+    startupMark("no other copy running");
 
     const FixedValues values = FixedValues::fromEnvironment();
     const QString programFolder = QCoreApplication::applicationDirPath();
@@ -81,9 +89,13 @@ int runProgram(QApplication &app, const ProgramHooks &hooks)
     // Closing the main window frees its pages at once, even while a dialog
     // keeps the program running.
     window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!address.isEmpty())
+        window->openHandedOverAddress(address);
+    receiveLaterStarts(instance, window);
     startupMark("main window made");
     window->show();
     startupMark("main window shown");
+    showProfileNotice(window, profile.fallbackNotice());
     if (startupLog().isInfoEnabled())
         QTimer::singleShot(0, [] { startupMark("event loop running"); });
     if (hooks.started)

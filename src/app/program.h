@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QUrl>
+
 #include <functional>
 
 class Form1;
@@ -18,4 +20,6 @@ struct ProgramHooks
 // Chooses how windows are drawn; call before the application object exists.
 void chooseGraphics();
 
-int runProgram(QApplication &app, const ProgramHooks &hooks = {});
+// address: from the command line, opened in the auction pane once the
+// start-up sequence has run; empty for none.
+int runProgram(QApplication &app, const QUrl &address = {}, const ProgramHooks &hooks = {});

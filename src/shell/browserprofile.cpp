@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QSysInfo>
 #include <QWebEngineProfile>
 
 #include <chrono>
@@ -23,11 +24,24 @@ namespace {
 Q_LOGGING_CATEGORY(lcProfile, "tarnwick.profile")
 
 // Why the profile cannot be ours, for the user.
-QString lockFailureReason(const QString &storageRoot, const std::error_code &madeError, QLockFile::LockError error)
+QString lockFailureReason(const QString &storageRoot, const std::error_code &madeError, const QLockFile &lock)
 {
     const QString folder = QDir::toNativeSeparators(storageRoot);
-    if (error == QLockFile::LockFailedError)
+    const QLockFile::LockError error = lock.error();
+    if (error == QLockFile::LockFailedError) {
+        // A copy on another machine that shares this home folder, or one
+        // that ended there without removing its lock: this machine cannot
+        // tell which, so it says where to look.
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (lock.getLockInfo(&pid, &host, &application) && !host.isEmpty() && host != QSysInfo::machineHostName())
+            return QCoreApplication::translate("BrowserProfile",
+                                               "Another copy of Tarnwick Auction Sniper is running on %1 (or "
+                                               "ended there without removing %2)")
+                .arg(host, QDir::toNativeSeparators(QDir(storageRoot).filePath(QStringLiteral("profile.lock"))));
         return QCoreApplication::translate("BrowserProfile", "Another copy of Tarnwick Auction Sniper is running");
+    }
     if (madeError)
         return QCoreApplication::translate("BrowserProfile", "The browser profile folder %1 cannot be made (%2)")
             .arg(folder, QString::fromLocal8Bit(madeError.message()));
@@ -88,10 +102,10 @@ BrowserProfile::BrowserProfile(const QString &storageRoot)
         m_profile->setCachePath(QDir(storageRoot).filePath(QStringLiteral("cache")));
         m_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     } else {
-        qCWarning(lcProfile).noquote()
-            << lockFailureReason(storageRoot, madeError, lock->error())
-                   + QCoreApplication::translate("BrowserProfile", ": this copy uses a private browser profile, so its sign-in and cookies are "
-                                    "not kept.");
+        m_fallbackNotice = lockFailureReason(storageRoot, madeError, *lock)
+            + QCoreApplication::translate("BrowserProfile", ": this copy uses a private browser profile, so its "
+                                                            "sign-in and cookies are not kept.");
+        qCWarning(lcProfile).noquote() << m_fallbackNotice;
         m_profile = std::make_unique<QWebEngineProfile>();
     }
     m_profile->setDownloadPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));

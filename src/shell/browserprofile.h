@@ -11,8 +11,9 @@ class ServiceRequestGuard;
 
 // The one browser profile that both panes share: named and on disk, so that
 // cookies and the cache survive a restart. A Chromium profile is not safe for
-// two processes at once, so a second running copy of the program gets a
-// private (off-the-record) profile instead.
+// two processes at once: a copy that finds it locked (by a copy that a later
+// start could not reach, on another machine say) gets a private
+// (off-the-record) profile instead.
 //
 // Destroy every page of the profile before the profile itself. Its end waits,
 // the event loop running, until the engine has written the profile to disk.
@@ -30,6 +31,9 @@ public:
 
     QWebEngineProfile *profile() const { return m_profile.get(); }
     bool isPrivate() const;
+    // Why this copy browses with a private profile, for the user; empty when
+    // it has the one on disk.
+    QString fallbackNotice() const { return m_fallbackNotice; }
 
     // Refuses requests to the service that pages of other sites start (see
     // ServiceRequestGuard). serviceRoot: scheme and host of the service.
@@ -43,4 +47,5 @@ private:
     // Outlives the profile that calls it.
     std::unique_ptr<ServiceRequestGuard> m_guard;
     std::unique_ptr<QWebEngineProfile> m_profile;
+    QString m_fallbackNotice;
 };

@@ -15,6 +15,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QToolBar;
+class QUrl;
 class StatusPanels;
 class TabStrip;
 class setHomepageForm;
@@ -53,6 +54,9 @@ public:
 
     // Selects a tab as a click would, also when it is already selected.
     void selectTab(int index);
+    // An address handed to the program (its command line, a later start):
+    // opened in the auction pane, which is then shown.
+    void openHandedOverAddress(const QUrl &address);
 
     // The sizes for a window of this outer size, in twips.
     void applyLayout(float outerWidth, float outerHeight);

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QUrl>
 
 void frmWeb::createMenus()
 {
@@ -53,6 +54,12 @@ void frmWeb::mnuExit_Click()
 }
 
 // ------------------------------------------------------------------- commands
+
+void frmWeb::openHandedOverAddress(const QUrl &address)
+{
+    (void)Web->Navigate(QString::fromLatin1(address.toEncoded()));
+    selectTab(2);
+}
 
 void frmWeb::report(const Status &status)
 {

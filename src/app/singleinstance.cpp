@@ -1,0 +1,220 @@
+#include "app/singleinstance.h"
+
+#include "app/commandline.h"
+#include "app/windowactivation.h"
+#include "shell/frmweb.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcRunningCopy, "tarnwick.instance")
+
+// A message: the address, fully encoded, and a line break.
+constexpr qsizetype kMaxMessageBytes = kMaxAddressBytes + 1;
+// The running copy greets each connection as it takes it; a later start sends
+// its message only then, so that a copy that was hung never acts on an
+// address whose start has told the user that it got nowhere.
+constexpr char kGreeting[] = "tarnwick\n";
+constexpr char kAnswer[] = "ok\n";
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("SingleInstance", text);
+}
+
+// The address of a message: printable ASCII only (what a later start sends),
+// and then an http or https address.
+std::optional<QUrl> messageAddress(const QByteArray &line)
+{
+    for (const char c : line) {
+        if (c <= ' ' || c > '~')
+            return std::nullopt;
+    }
+    return webAddress(QString::fromLatin1(line));
+}
+
+void drop(QLocalSocket *socket)
+{
+    socket->abort();
+    socket->deleteLater();
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString &runtimeFolder, QObject *parent) : QObject(parent)
+{
+    if (runtimeFolder.isEmpty())
+        return;
+    m_socketPath = QDir(runtimeFolder).filePath(QStringLiteral("tarnwick.socket"));
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultRuntimeFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+SingleInstance::Claim SingleInstance::claim(const QUrl &address)
+{
+    if (m_socketPath.isEmpty())
+        return Claim::Unreachable;
+    // Mostly there is no socket at all, and then no need to try it.
+    if (QFileInfo::exists(m_socketPath)) {
+        if (const std::optional<Claim> handed = handOver(address))
+            return *handed;
+    }
+    if (listen())
+        return Claim::First;
+    // The name is taken, yet no copy listened a moment ago: one that starts
+    // at this very moment, or the socket of one that died.
+    if (const std::optional<Claim> handed = handOver(address))
+        return *handed;
+    QLocalServer::removeServer(m_socketPath);
+    if (listen())
+        return Claim::First;
+    qCWarning(lcRunningCopy).noquote() << tr("A later start cannot reach this copy: %1 (%2)")
+                                              .arg(m_socketPath, m_listenError);
+    return Claim::Unreachable;
+}
+
+std::optional<SingleInstance::Claim> SingleInstance::handOver(const QUrl &address) const
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    const QDeadlineTimer deadline(kAnswerTime);
+    if (!socket.waitForConnected(kAnswerTime)) {
+        switch (socket.error()) {
+        case QLocalSocket::ServerNotFoundError:
+        case QLocalSocket::ConnectionRefusedError:
+            return std::nullopt;
+        case QLocalSocket::SocketTimeoutError: // its queue is full: it takes no one
+            return Claim::NotAnswering;
+        default:
+            qCWarning(lcRunningCopy).noquote()
+                << tr("A running copy cannot be reached at %1 (%2).").arg(m_socketPath, socket.errorString());
+            return Claim::Unreachable;
+        }
+    }
+    auto readLine = [&socket, &deadline] {
+        while (!socket.canReadLine() && socket.waitForReadyRead(int(deadline.remainingTime()))) {
+        }
+        return socket.canReadLine() ? socket.readLine(64) : QByteArray();
+    };
+    if (readLine() != kGreeting)
+        return Claim::NotAnswering;
+    socket.write(address.toEncoded() + '\n');
+    if (readLine() != kAnswer)
+        return Claim::NotAnswering;
+    return Claim::HandedOver;
+}
+
+bool SingleInstance::listen()
+{
+    auto server = std::make_unique<QLocalServer>(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(m_socketPath)) {
+        m_listenError = server->errorString();
+        return false;
+    }
+    m_server = server.release();
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::takeConnections);
+    return true;
+}
+
+void SingleInstance::stopListening()
+{
+    if (m_server)
+        m_server->close();
+}
+
+void SingleInstance::takeConnections()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        // One short message, soon: a longer one, or silence, is dropped.
+        socket->setReadBufferSize(kMaxMessageBytes);
+        QTimer::singleShot(kAnswerTime, socket, [socket] { drop(socket); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        socket->write(kGreeting);
+    }
+}
+
+void SingleInstance::readMessage(QLocalSocket *socket)
+{
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() >= kMaxMessageBytes)
+            drop(socket);
+        return;
+    }
+    // One message a connection: whatever follows it is never read.
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    QByteArray line = socket->readLine(kMaxMessageBytes + 1);
+    if (!line.endsWith('\n')) {
+        drop(socket);
+        return;
+    }
+    line.chop(1);
+    const std::optional<QUrl> address = line.isEmpty() ? std::optional<QUrl>(QUrl()) : messageAddress(line);
+    if (!address) {
+        drop(socket);
+        return;
+    }
+    Q_EMIT activationRequested(*address);
+    socket->write(kAnswer);
+    socket->disconnectFromServer();
+}
+
+std::optional<int> becomeTheRunningCopy(SingleInstance &instance, const QUrl &address)
+{
+    switch (instance.claim(address)) {
+    case SingleInstance::Claim::First:
+    case SingleInstance::Claim::Unreachable:
+        return std::nullopt;
+    case SingleInstance::Claim::HandedOver:
+        return 0;
+    case SingleInstance::Claim::NotAnswering:
+        break;
+    }
+    qCWarning(lcRunningCopy).noquote()
+        << tr("Tarnwick Auction Sniper is running already but did not answer within %1 seconds; this start ends.")
+               .arg(SingleInstance::kAnswerTime / 1000);
+    QMessageBox box(QMessageBox::Warning, tr("Tarnwick Auction Sniper"),
+                    tr("Tarnwick Auction Sniper is running already, but it does not answer."), QMessageBox::Ok);
+    box.setInformativeText(tr("Wait a moment and start it again. If its window stays frozen, close it (or end it "
+                              "with your desktop's task manager) and start it again."));
+    box.exec();
+    return 1;
+}
+
+void receiveLaterStarts(SingleInstance &instance, frmWeb *window)
+{
+    QObject::connect(&instance, &SingleInstance::activationRequested, window, [window](const QUrl &address) {
+        if (!address.isEmpty())
+            window->openHandedOverAddress(address);
+        bringToFront(window);
+    });
+    QObject::connect(window, &QObject::destroyed, &instance, &SingleInstance::stopListening);
+}
+
+void showProfileNotice(QWidget *window, const QString &notice)
+{
+    if (notice.isEmpty())
+        return;
+    auto *box = new QMessageBox(QMessageBox::Information, tr("Tarnwick Auction Sniper"), notice, QMessageBox::Ok,
+                                window);
+    box->setObjectName(QStringLiteral("profileNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+class frmWeb;
+
+// One running copy for each user. The first start listens on an owner-only
+// local socket in the user's runtime folder; a later start finds it there,
+// sends its address and ends, so that there is one window and the browser
+// profile is never shared. Finding no one costs a failed connect and a
+// listen: well under a millisecond of the first start.
+//
+// The running copy greets each connection with a line of its own; the later
+// start then sends one line: an http or https address, or nothing (come to
+// the front only). The running copy reads one such message per connection,
+// answers "ok" once it has acted on it, and drops anything else unanswered:
+// a line that is no such address, a longer one, a connection that stays
+// silent.
+class SingleInstance final : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Claim {
+        First,        // no other copy runs: this one runs and takes messages
+        HandedOver,   // the running copy took the address
+        NotAnswering, // a copy runs but did not answer in time (hung)
+        Unreachable,  // no socket can be had here: run anyway
+    };
+
+    // runtimeFolder: where the socket lives, private to the user.
+    explicit SingleInstance(const QString &runtimeFolder, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Becomes the running copy, or hands the address (may be empty) to the
+    // one that runs. Waits at most kAnswerTime for its answer.
+    Claim claim(const QUrl &address);
+
+    // Takes no more messages: the window they would go to is gone.
+    void stopListening();
+
+    QString socketPath() const { return m_socketPath; }
+
+    // The user's runtime folder (XDG_RUNTIME_DIR); empty when there is none.
+    static QString defaultRuntimeFolder();
+
+    // How long a later start waits for the running copy's answer, and how
+    // long the running copy waits for a connection's message.
+    static constexpr int kAnswerTime = 2000;
+
+Q_SIGNALS:
+    // A later start asked to see the window, and to open the address when it
+    // is not empty.
+    void activationRequested(const QUrl &address);
+
+private:
+    // Nothing when no copy listens.
+    std::optional<Claim> handOver(const QUrl &address) const;
+    bool listen();
+    void takeConnections();
+    void readMessage(QLocalSocket *socket);
+
+    QString m_socketPath;
+    QString m_listenError;
+    QLocalServer *m_server = nullptr;
+};
+
+// Run first, once the application object exists: nothing when this start is
+// to run as the program; otherwise the exit code of a start that handed over
+// (0) or that found the running copy hung and said so in a message box (1).
+std::optional<int> becomeTheRunningCopy(SingleInstance &instance, const QUrl &address);
+
+// Later starts bring the window to the front (also from minimised) and open
+// their address in its auction pane, for as long as the window exists.
+void receiveLaterStarts(SingleInstance &instance, frmWeb *window);
+
+// Tells the user, in a box over the window, why this copy browses with a
+// private profile; nothing when notice is empty.
+void showProfileNotice(QWidget *window, const QString &notice);

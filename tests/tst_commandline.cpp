@@ -1,0 +1,107 @@
+// The real program's command line with no display at all: --help and
+// --version print and end, anything but one http or https address is refused
+// with one line and exit code 2, and none of it starts the program: no
+// window, no settings file, no browser profile.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class CommandLineTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void answersWithoutStarting_data();
+    void answersWithoutStarting();
+};
+
+void CommandLineTest::answersWithoutStarting_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output"); // standard output starts with it
+    QTest::addColumn<QString>("error");  // the one line on standard error holds it
+
+    const QString usage = QStringLiteral("Usage: tarnwick [options] [ADDRESS]\n");
+    const QString version = QStringLiteral("tarnwick " TARNWICK_PROJECT_VERSION "\n");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << usage << QString();
+    QTest::newRow("-h, before an address") << QStringList{"-h", "https://www.ebay.com/"} << 0 << usage << QString();
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << version << QString();
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << version << QString();
+
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QString() << "Unknown option 'bogus'.";
+    QTest::newRow("unknown option with a line break") << QStringList{"--a\nb"} << 2 << QString()
+                                                      << "Unknown option 'a?b'.";
+    QTest::newRow("one of Qt's options") << QStringList{"-style", "fusion"} << 2 << QString() << "Unknown option";
+    QTest::newRow("a value for --version") << QStringList{"--version=2"} << 2 << QString()
+                                           << "Unexpected value after '--version'.";
+    QTest::newRow("ftp") << QStringList{"ftp://example.com/file"} << 2 << QString()
+                         << "\"ftp://example.com/file\" is not an http or https address.";
+    QTest::newRow("file") << QStringList{"file:///etc/passwd"} << 2 << QString()
+                          << "\"file:///etc/passwd\" is not an http or https address.";
+    QTest::newRow("javascript") << QStringList{"javascript:alert(1)"} << 2 << QString()
+                                << "is not an http or https address.";
+    QTest::newRow("no scheme") << QStringList{"www.ebay.com"} << 2 << QString() << "is not an http or https address.";
+    QTest::newRow("no host") << QStringList{"http://"} << 2 << QString() << "is not an http or https address.";
+    QTest::newRow("empty") << QStringList{""} << 2 << QString() << "\"\" is not an http or https address.";
+    // A line break and an escape sequence stay out of the one line.
+    QTest::newRow("control characters") << QStringList{"http://a.test/\n\x1b[2Jx"} << 2 << QString()
+                                        << "\"http://a.test/??[2Jx\" is not an http or https address.";
+    QTest::newRow("two addresses") << QStringList{"https://a.test/", "https://b.test/"} << 2 << QString()
+                                   << "one address at a time, not 2.";
+    QTest::newRow("too long") << QStringList{"https://a.test/" + QString(9000, QLatin1Char('x'))} << 2 << QString()
+                              << "the address is longer than 8192 bytes.";
+}
+
+void CommandLineTest::answersWithoutStarting()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+
+    // A program folder and a home of its own, to see that nothing is written.
+    QTemporaryDir folder;
+    QTemporaryDir home;
+    const QString program = folder.filePath(QStringLiteral("tarnwick"));
+    QVERIFY(QFile::copy(QStringLiteral(TARNWICK_PROGRAM), program));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // An X display that is not there: a program that needed one would abort.
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    QVERIFY(process.waitForFinished(30000));
+
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == exitCode, qPrintable(QStringLiteral("exit code %1, standard error: %2")
+                                                           .arg(process.exitCode())
+                                                           .arg(err)));
+    if (exitCode == 0) {
+        QVERIFY2(out.startsWith(output), qPrintable(out));
+        QCOMPARE(err, QString());
+    } else {
+        QCOMPARE(out, QString());
+        QVERIFY2(err.startsWith(QLatin1String("tarnwick: ")) && err.endsWith(QLatin1Char('\n'))
+                     && err.count(QLatin1Char('\n')) == 1,
+                 qPrintable(err));
+        QVERIFY2(err.contains(error), qPrintable(err));
+    }
+    // Nothing started: no settings file beside the program, nothing in the home folder.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("tarnwick")});
+    QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "tst_commandline.moc"

@@ -1,0 +1,444 @@
+// One program, one window: a later start of the real program hands its
+// address to the copy that runs and ends; the running copy comes to the
+// front and opens it in the auction pane. Run on a virtual X screen with a
+// window manager, because what is active, minimised or on top is its say.
+//
+// The running copy is program_probe (the program with a report of the tab
+// it shows); the later start is the real tarnwick, from a folder of its own.
+// Both share this test's home and runtime folder (tests/isolated).
+
+#include "settings/credentials.h"
+#include "settings/textfilestore.h"
+#include "support/files.h"
+#include "support/httpserver.h"
+#include "support/testvalues.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+constexpr int kTimeout = 60000;
+// For a window to show or to become active, once the program runs.
+constexpr int kWindowTimeout = 20000;
+
+QStringList xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(10000))
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The windows of a process that the user can see, by X window id.
+QStringList visibleWindows(qint64 pid)
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                    QString::number(pid)});
+}
+
+// Every window of the program that the user can see, of any of its processes.
+int programWindowCount()
+{
+    return int(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                        QStringLiteral("^tarnwick$")})
+                   .size());
+}
+
+QString activeWindow()
+{
+    return xdotool({QStringLiteral("getactivewindow")}).value(0);
+}
+
+QString windowName(const QString &window)
+{
+    return xdotool({QStringLiteral("getwindowname"), window}).value(0);
+}
+
+QStringList windowNames(const QStringList &windows)
+{
+    QStringList names;
+    for (const QString &window : windows)
+        names << windowName(window);
+    return names;
+}
+
+} // namespace
+
+class SingleInstanceTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void laterStartHandsOver_data();
+    void laterStartHandsOver();
+    void runningCopyIgnoresOtherMessages_data();
+    void runningCopyIgnoresOtherMessages();
+    void hungCopyIsReportedAndNotShared();
+    void addressOnTheCommandLineOpensAfterSignIn();
+    void lockedProfileIsExplainedInTheWindow();
+
+private:
+    QProcessEnvironment environment() const;
+    // Starts the running copy and, unless told otherwise (0), waits until
+    // its window shows and is the active one.
+    void startFirstCopy(const QStringList &arguments, int windows = 1);
+    // The running copy's whole report lines since the last markReport.
+    void markReport();
+    QStringList reportSinceMark() const;
+    // Starts the program again from its own folder and waits for its end.
+    void startSecondCopy(const QStringList &arguments, QProcess &second, qint64 *elapsedMs = nullptr);
+    // Brings the test's own window to the front, over the program's.
+    void activateOtherWindow();
+    QString socketPath() const;
+
+    QProcess m_windowManager;
+    std::unique_ptr<QWidget> m_otherWindow;
+    std::unique_ptr<HttpServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_firstFolder;
+    std::unique_ptr<QTemporaryDir> m_secondFolder;
+    std::unique_ptr<QProcess> m_first;
+    QByteArray m_firstOutput;
+    qsizetype m_reported = 0;
+    QString m_firstWindow;
+    QString m_foreignLock;
+};
+
+void SingleInstanceTest::initTestCase()
+{
+    QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs on an X server: xvfb-run");
+    QVERIFY2(!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"), "runs with a runtime folder of its own: tests/isolated");
+    m_windowManager.start(QStringLiteral("openbox"), {});
+    QVERIFY(m_windowManager.waitForStarted());
+    // The window manager is up once it names the current desktop.
+    QTRY_VERIFY_WITH_TIMEOUT(!xdotool({QStringLiteral("get_desktop")}).isEmpty(), 10000);
+
+    m_otherWindow = std::make_unique<QWidget>();
+    m_otherWindow->setWindowTitle(QStringLiteral("Another program"));
+    m_otherWindow->setGeometry(50, 50, 400, 300);
+}
+
+void SingleInstanceTest::cleanupTestCase()
+{
+    m_otherWindow.reset();
+    m_windowManager.terminate();
+    m_windowManager.waitForFinished(10000);
+}
+
+QProcessEnvironment SingleInstanceTest::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TARNWICK_SERVICE_ROOT"), m_server->root());
+    environment.insert(QStringLiteral("TARNWICK_AUCTION_HOME"), m_server->url(QStringLiteral("/home")));
+    return environment;
+}
+
+QString SingleInstanceTest::socketPath() const
+{
+    return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath(QStringLiteral("tarnwick.socket"));
+}
+
+void SingleInstanceTest::init()
+{
+    m_server = std::make_unique<HttpServer>();
+    QVERIFY(m_server->isListening());
+    m_firstFolder = std::make_unique<QTemporaryDir>();
+    m_secondFolder = std::make_unique<QTemporaryDir>();
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/program_probe"),
+                        m_firstFolder->filePath(QStringLiteral("program_probe"))));
+    QVERIFY(QFile::copy(QStringLiteral(TARNWICK_PROGRAM), m_secondFolder->filePath(QStringLiteral("tarnwick"))));
+    m_firstOutput.clear();
+    m_reported = 0;
+    m_firstWindow.clear();
+}
+
+void SingleInstanceTest::cleanup()
+{
+    if (m_first) {
+        ::kill(pid_t(m_first->processId()), SIGCONT);
+        m_first->terminate();
+        if (!m_first->waitForFinished(kTimeout))
+            m_first->kill();
+        m_first.reset();
+    }
+    m_otherWindow->hide();
+    if (!m_foreignLock.isEmpty())
+        QFile::remove(m_foreignLock);
+    m_foreignLock.clear();
+}
+
+void SingleInstanceTest::startFirstCopy(const QStringList &arguments, int windows)
+{
+    m_first = std::make_unique<QProcess>();
+    m_first->setProcessEnvironment(environment());
+    m_first->setProcessChannelMode(QProcess::SeparateChannels);
+    connect(m_first.get(), &QProcess::readyReadStandardOutput, this,
+            [this] { m_firstOutput += m_first->readAllStandardOutput(); });
+    m_first->start(m_firstFolder->filePath(QStringLiteral("program_probe")),
+                   QStringList{QStringLiteral("report-tabs")} + arguments);
+    QVERIFY(m_first->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(m_firstOutput.contains("shown:"), kTimeout);
+    if (windows == 0)
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(m_first->processId()).size(), windows, kWindowTimeout);
+    m_firstWindow = visibleWindows(m_first->processId()).first();
+    // The window manager makes a new window the active one: seen by the
+    // program too before anything else happens.
+    QTRY_VERIFY_WITH_TIMEOUT(m_firstOutput.contains("activated:"), kWindowTimeout);
+}
+
+void SingleInstanceTest::markReport()
+{
+    m_reported = m_firstOutput.lastIndexOf('\n') + 1;
+}
+
+QStringList SingleInstanceTest::reportSinceMark() const
+{
+    const QByteArray whole = m_firstOutput.left(m_firstOutput.lastIndexOf('\n') + 1).mid(m_reported);
+    return QString::fromLocal8Bit(whole).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void SingleInstanceTest::startSecondCopy(const QStringList &arguments, QProcess &second, qint64 *elapsedMs)
+{
+    second.setProcessEnvironment(environment());
+    QElapsedTimer clock;
+    clock.start();
+    second.start(m_secondFolder->filePath(QStringLiteral("tarnwick")), arguments);
+    QVERIFY(second.waitForStarted());
+    // A copy that opened a window of its own would still be running.
+    QVERIFY2(second.waitForFinished(10000), "the later start did not end");
+    if (elapsedMs)
+        *elapsedMs = clock.elapsed();
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+}
+
+void SingleInstanceTest::activateOtherWindow()
+{
+    m_otherWindow->show();
+    m_otherWindow->raise();
+    m_otherWindow->activateWindow();
+    const QString other = QString::number(m_otherWindow->winId());
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), other, kWindowTimeout);
+    // The program knows it too (Qt reports a window's deactivation a moment
+    // after the fact).
+    QTRY_VERIFY_WITH_TIMEOUT(m_firstOutput.endsWith("deactivated: tab=1 auction-pane=0\n"), kWindowTimeout);
+}
+
+void SingleInstanceTest::laterStartHandsOver_data()
+{
+    QTest::addColumn<QString>("path"); // of the address handed over; empty for none
+    QTest::addColumn<bool>("minimised");
+    QTest::addColumn<QString>("report"); // the running copy's, once it is the active window
+
+    QTest::newRow("an address, the window behind another") << "/item/1" << false << "activated: tab=2 auction-pane=1";
+    QTest::newRow("an address, the window minimised") << "/item/2" << true << "activated: tab=2 auction-pane=1";
+    QTest::newRow("no address, the window minimised") << QString() << true << "activated: tab=1 auction-pane=0";
+}
+
+void SingleInstanceTest::laterStartHandsOver()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, minimised);
+    QFETCH(QString, report);
+
+    startFirstCopy({});
+    // Only its owner may reach the running copy.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    QVERIFY(QFileInfo::exists(socketPath()));
+    QCOMPARE(QFileInfo(socketPath()).permissions() & others, QFile::Permissions());
+
+    if (minimised) {
+        xdotool({QStringLiteral("windowminimize"), m_firstWindow});
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(m_first->processId()).isEmpty(), kWindowTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_firstOutput.endsWith("deactivated: tab=1 auction-pane=0\n"), kWindowTimeout);
+    } else {
+        activateOtherWindow();
+    }
+    markReport();
+
+    QProcess second;
+    qint64 elapsedMs = 0;
+    startSecondCopy(path.isEmpty() ? QStringList() : QStringList{m_server->url(path)}, second, &elapsedMs);
+    qInfo("the later start ended after %lld ms", elapsedMs);
+    QCOMPARE(second.exitCode(), 0);
+    // It answered at once, rather than waiting for a copy that does not answer.
+    QVERIFY2(elapsedMs < 2000, qPrintable(QString::number(elapsedMs)));
+
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), m_firstWindow, kWindowTimeout);
+    QCOMPARE(visibleWindows(m_first->processId()), QStringList{m_firstWindow});
+    QCOMPARE(programWindowCount(), 1);
+    QTRY_VERIFY2_WITH_TIMEOUT(reportSinceMark().contains(report), qPrintable(reportSinceMark().join(u'|')),
+                              kWindowTimeout);
+    if (!path.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo(path.toLatin1()).size(), 1, kTimeout);
+    // The later start read and wrote no settings beside itself.
+    QCOMPARE(QDir(m_secondFolder->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("tarnwick")});
+}
+
+void SingleInstanceTest::runningCopyIgnoresOtherMessages_data()
+{
+    // "@" stands for the loopback server's root, "%" for its host and port.
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("not an http or https address") << QByteArray("file:///etc/passwd\n");
+    QTest::newRow("an address without its scheme") << QByteArray("%/ignored\n");
+    QTest::newRow("a very long message") << "@/ignored?" + QByteArray(64 * 1024, 'a') + '\n';
+    QTest::newRow("nothing at all") << QByteArray();
+}
+
+void SingleInstanceTest::runningCopyIgnoresOtherMessages()
+{
+    QFETCH(QByteArray, message);
+    message.replace("@", m_server->root().toLatin1());
+    message.replace("%", QUrl(m_server->root()).authority().toLatin1());
+
+    startFirstCopy({});
+    activateOtherWindow();
+    markReport();
+
+    QLocalSocket client;
+    client.connectToServer(socketPath());
+    QVERIFY(client.waitForConnected(10000));
+    QByteArray received;
+    connect(&client, &QLocalSocket::readyRead, this, [&] { received += client.readAll(); });
+    if (!message.isEmpty()) {
+        client.write(message);
+        // The running copy hangs up without acting on it.
+        QTRY_COMPARE_WITH_TIMEOUT(client.state(), QLocalSocket::UnconnectedState, 10000);
+    }
+
+    // A real later start still gets through, with the silent client still
+    // connected: the running copy waits for no one.
+    QProcess second;
+    startSecondCopy({m_server->url(QStringLiteral("/after"))}, second);
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/after").size(), 1, kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), m_firstWindow, kWindowTimeout);
+
+    // Until then, nothing had changed: the later start's is the only
+    // activation and the only page the running copy asked for.
+    const QStringList activations = reportSinceMark().filter(QStringLiteral("activated:"));
+    QCOMPARE(activations, QStringList{QStringLiteral("activated: tab=2 auction-pane=1")});
+    QCOMPARE(m_server->requestsTo("/ignored").size(), 0);
+    QCOMPARE(visibleWindows(m_first->processId()), QStringList{m_firstWindow});
+    // The silent client is hung up on in the end.
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QLocalSocket::UnconnectedState, 10000);
+    QVERIFY2(!received.contains("ok"), received.constData());
+}
+
+void SingleInstanceTest::hungCopyIsReportedAndNotShared()
+{
+    startFirstCopy({});
+    QCOMPARE(::kill(pid_t(m_first->processId()), SIGSTOP), 0);
+
+    QProcess second;
+    const auto endSecond = qScopeGuard([&second] {
+        second.kill();
+        second.waitForFinished();
+    });
+    second.setProcessEnvironment(environment());
+    QElapsedTimer clock;
+    clock.start();
+    second.start(m_secondFolder->filePath(QStringLiteral("tarnwick")), {m_server->url(QStringLiteral("/late"))});
+    QVERIFY(second.waitForStarted());
+    // It says so in a window of its own: a message box, and nothing else.
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(second.processId()).size(), 1, 20000);
+    const qint64 shownAfterMs = clock.elapsed();
+    QVERIFY2(shownAfterMs >= 2000, qPrintable(QString::number(shownAfterMs)));
+    const QString box = visibleWindows(second.processId()).first();
+    QCOMPARE(windowName(box), QStringLiteral("Tarnwick Auction Sniper"));
+    QCOMPARE(programWindowCount(), 2);
+
+    // Through the keyboard (XTEST), to the box made active first: a key sent
+    // to the box itself would be released to a window that is gone, and stay
+    // pressed for whatever window comes next.
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(second.readAllStandardError());
+    QVERIFY2(errors.contains(QStringLiteral("is running already but did not answer within 2 seconds")),
+             qPrintable(errors));
+    QCOMPARE(QDir(m_secondFolder->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("tarnwick")});
+
+    // Once it runs again, the running copy does not act on the address of a
+    // start that has told its user that it got nowhere; the next start's
+    // address, sent after it, arrives.
+    QCOMPARE(::kill(pid_t(m_first->processId()), SIGCONT), 0);
+    QProcess third;
+    startSecondCopy({m_server->url(QStringLiteral("/after"))}, third);
+    QCOMPARE(third.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/after").size(), 1, kTimeout);
+    QCOMPARE(m_server->requestsTo("/late").size(), 0);
+    QCOMPARE(programWindowCount(), 1);
+}
+
+void SingleInstanceTest::addressOnTheCommandLineOpensAfterSignIn()
+{
+    QVERIFY(writeCredentials(settingsFilePath(m_firstFolder->path(), QLatin1String(settingsfiles::kCredentials)),
+                             Credentials{QStringLiteral("jo"), QStringLiteral("pw")}, CredentialCipher(kTestFold),
+                             kTestKey)
+                .ok());
+    startFirstCopy({m_server->url(QStringLiteral("/item/3"))});
+    QCOMPARE(reportSinceMark().filter(QStringLiteral("shown:")), QStringList{QStringLiteral("shown: tab=2 auction-pane=1")});
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/item/3").size(), 1, kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/logincheck.cfm").size(), 1, kTimeout);
+
+    // The sign-in went out first, as at every start.
+    QStringList order;
+    for (const HttpRequest &request : m_server->requests()) {
+        if (request.path() == "/cl/logincheck.cfm" || request.path() == "/item/3")
+            order << QString::fromLatin1(request.method + ' ' + request.path());
+    }
+    QCOMPARE(order, (QStringList{QStringLiteral("POST /cl/logincheck.cfm"), QStringLiteral("GET /item/3")}));
+}
+
+void SingleInstanceTest::lockedProfileIsExplainedInTheWindow()
+{
+    // The profile's lock held by a copy on another machine that shares this
+    // home folder: no copy here can be reached.
+    const QString profileFolder =
+        QDir::home().filePath(QStringLiteral(".local/share/Tarnwick/tarnwick"));
+    QVERIFY(QDir().mkpath(profileFolder));
+    m_foreignLock = QDir(profileFolder).filePath(QStringLiteral("profile.lock"));
+    QVERIFY(putBytes(m_foreignLock, "4242\ntarnwick\nanother-machine\n"));
+
+    // Its window, and over it a box that says why this copy keeps nothing.
+    startFirstCopy({}, 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(visibleWindows(m_first->processId()).size() == 2,
+                              qPrintable(windowNames(visibleWindows(m_first->processId())).join(u'|')),
+                              kWindowTimeout);
+    const QStringList names = windowNames(visibleWindows(m_first->processId()));
+    QVERIFY2(names.contains(QStringLiteral("Tarnwick Auction Sniper")), qPrintable(names.join(u'|')));
+    m_first->terminate();
+    QVERIFY(m_first->waitForFinished(kTimeout));
+    const QString errors = QString::fromLocal8Bit(m_first->readAllStandardError());
+    QVERIFY2(errors.contains(QStringLiteral("Another copy of Tarnwick Auction Sniper is running on another-machine")),
+             qPrintable(errors));
+    m_first.reset();
+}
+
+QTEST_MAIN(SingleInstanceTest)
+#include "tst_singleinstance.moc"
