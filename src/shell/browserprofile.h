@@ -30,7 +30,8 @@ public:
     QWebEngineProfile *profile() const { return m_profile.get(); }
     bool isPrivate() const;
 
-    // Refuses requests to the service that pages of other sites start (see
+    // Refuses requests to the service that pages of other sites start, and
+    // keeps the service's cookies from requests under their pages (see
     // ServiceRequestGuard). serviceRoot: scheme and host of the service.
     void protectService(const QString &serviceRoot);
 

@@ -1,6 +1,7 @@
 #include "shell/webenginepane.h"
 
 #include "shell/linkmenu.h"
+#include "shell/servicerequestguard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -213,6 +214,7 @@ WebEnginePane::WebEnginePane(QWebEngineProfile *profile, QWidget *parent)
     m_stack = new QStackedWidget(parent);
     m_view = new QWebEngineView(m_stack);
     m_page = new Page(profile, m_view);
+    ServiceRequestGuard::watchNavigations(m_page);
     m_view->setPage(m_page);
     m_notice = new QLabel(crashedNotice(), m_stack);
     m_notice->setAlignment(Qt::AlignCenter);
