@@ -23,6 +23,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWebEngineCookieStore>
+#include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -358,6 +359,11 @@ void HostilePagesTest::whatArrivesAtTheService_data()
         << "history" << QString() << QByteArray() << QByteArray()
         << QStringList{"GET /faq.cfm signed in", "GET / signed in", "GET /faq.cfm signed in", "GET / signed in",
                        "GET / signed in"};
+    // The pane asks before a form goes again; this is what follows a yes.
+    QTest::newRow("the program's snipe sent again by a reload")
+        << "reload" << QString() << QByteArray() << QByteArray()
+        << QStringList{"POST /cl/SUpdate.cfm AuctionURL=item-42 signed in",
+                       "POST /cl/SUpdate.cfm AuctionURL=item-42 signed in"};
     QTest::newRow("the service's own form") << "page" << "{service}/attack" << post << QByteArray()
                                             << QStringList{"POST /cl/SUpdate.cfm AuctionURL=planted signed in"};
     // Following a link carries no form; browsers send the cookie along.
@@ -384,7 +390,7 @@ void HostilePagesTest::whatArrivesAtTheService_data()
     QTest::newRow("a data: frame posting")
         << "page" << "{other}/attack"
         << "<script>window.onload = function () { fetch('/attempt-done'); };</script><iframe src=\"data:text/html,"
-            + QUrl::toPercentEncoding(QString::fromLatin1(post)) + "\"></iframe>"
+            + QUrl::toPercentEncoding(QString::fromLatin1(post), "{}") + "\"></iframe>"
         << QByteArray() << none;
     // Whatever the redirect, the service sees no more than the address opened
     // as a link opens it.
@@ -405,9 +411,15 @@ void HostilePagesTest::whatArrivesAtTheService_data()
         << QByteArray() << none;
     QTest::newRow("another site posting to the service's name with a trailing dot")
         << "page" << "{other}/attack" << postTo("{service.}/cl/SUpdate.cfm") << QByteArray() << none;
-    // The engine tells the interceptor of a script's redirect only once it
-    // has followed it; what gets through carries no session.
-    QTest::newRow("a redirected script's post that gets past the interceptor")
+    // The engine tells the interceptor of a redirect only once it has
+    // followed it: a frame's is refused before, and whatever gets through
+    // under another site's page carries no session.
+    QTest::newRow("a frame's post redirected past the interceptor")
+        << "page, interceptor away" << "{other}/attack"
+        << "<script>window.onload = function () { fetch('/attempt-done'); };</script><iframe name=frame></iframe>"
+            + postTo("{other}/r307", "frame")
+        << QByteArray() << none;
+    QTest::newRow("a script's post redirected past the interceptor")
         << "page, interceptor away" << "{port}/attack" << fetchPost("/r307") << QByteArray()
         << QStringList{"POST /cl/SUpdate.cfm AuctionURL=planted"};
 }
@@ -502,6 +514,18 @@ void HostilePagesTest::whatArrivesAtTheService()
         snipe(QStringLiteral("item-42"));
     } else if (route == QLatin1String("typed")) {
         openInAuctionPane(expand(QStringLiteral("{service}/account.cfm")));
+    } else if (route == QLatin1String("reload")) {
+        // A page of the program's profile without the pane's question.
+        QWebEnginePage page(m_profile->profile());
+        QSignalSpy loads(&page, &QWebEnginePage::loadFinished);
+        QWebEngineHttpRequest post(QUrl(expand(QStringLiteral("{service}/cl/SUpdate.cfm"))),
+                                   QWebEngineHttpRequest::Post);
+        post.setPostData("AuctionURL=item-42");
+        post.setHeader("Content-Type", "application/x-www-form-urlencoded");
+        page.load(post);
+        QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1, kTimeout);
+        page.triggerAction(QWebEnginePage::Reload);
+        QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 2, kTimeout);
     } else if (route == QLatin1String("history")) {
         const QStringList commands{"mnuTarnwickHomepage", "mnuTarnwick", "mnuBack", "mnuForward", "mnuRefresh"};
         for (qsizetype i = 0; i < commands.size(); ++i) {
@@ -549,8 +573,8 @@ void HostilePagesTest::originsCompareAsTheServerSeesThem_data()
     QTest::newRow("the default port") << QUrl(QStringLiteral("https://www.tarnwick.com:443/")) << service << true;
     QTest::newRow("http's default port") << QUrl(QStringLiteral("http://www.tarnwick.com:80/"))
                                          << QUrl(QStringLiteral("http://www.tarnwick.com")) << true;
-    QTest::newRow("a name in Unicode and in IDNA") << QUrl(QStringLiteral("https://b\u00fccher.example/"))
-                                                   << QUrl(QStringLiteral("https://xn--bcher-kva.example")) << true;
+    QTest::newRow("a name in Unicode and in IDNA") << QUrl(QStringLiteral("https://B\u00fccher.de/"))
+                                                   << QUrl(QStringLiteral("https://xn--bcher-kva.de")) << true;
     QTest::newRow("a WebSocket") << QUrl(QStringLiteral("wss://www.tarnwick.com/socket")) << service << true;
     QTest::newRow("another port") << QUrl(QStringLiteral("https://www.tarnwick.com:8443/")) << service << false;
     QTest::newRow("another scheme") << QUrl(QStringLiteral("http://www.tarnwick.com/")) << service << false;

@@ -1,6 +1,5 @@
 #include "shell/servicerequestguard.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <QVariant>
 #include <QWebEngineCookieStore>
@@ -56,8 +55,9 @@ WebOrigin::WebOrigin(const QUrl &url)
     m_port = url.port(defaultPort(m_scheme));
 }
 
-// Refuses a page's top-level redirect into the service when the request it
-// answers was one that the guard would not have let into the service.
+// Refuses a page's redirect into the service before the engine follows it:
+// at the top, when the request it answers could not itself have gone to the
+// service; in a frame, under another site's page.
 class ServiceRequestGuard::NavigationWatch final : public QObject
 {
 public:
@@ -85,16 +85,13 @@ private:
             // The hop itself could be a form sent on (307, 308): not taken.
             // Opened anew, the address comes as from a link, without a form.
             request.reject();
-            QTimer::singleShot(0, m_page, [page = m_page, url] {
-                if (page)
-                    page->load(url);
-            });
+            QTimer::singleShot(0, m_page, [page = m_page, url] { page->load(url); });
             return;
         }
         m_hop = withoutFragment(url);
     }
 
-    QPointer<QWebEnginePage> m_page;
+    QWebEnginePage *const m_page;
     // The address the page's top-level navigation now asks for.
     QUrl m_hop;
 };
@@ -108,16 +105,17 @@ void ServiceRequestGuard::protect(QWebEngineProfile &profile)
 {
     profile.setProperty(kGuardProperty, QVariant::fromValue<QObject *>(this));
     profile.setUrlRequestInterceptor(this);
-    if (!m_service.isValid())
-        return;
-    // Called on the engine's own threads: it reads nothing but its copy of
-    // the origin. A request under another site's page (a subresource or a
-    // frame, also after a redirect that the guard only hears of once the
-    // engine has followed it) gets none of the service's cookies.
-    profile.cookieStore()->setCookieFilter(
-        [service = m_service](const QWebEngineCookieStore::FilterRequest &request) {
-            return WebOrigin(request.origin) != service || WebOrigin(request.firstPartyUrl) == service;
-        });
+    // A request under another site's page (a subresource or a frame, also
+    // after a redirect that the interceptor only hears of once the engine has
+    // followed it) gets none of the service's cookies. Called on the engine's
+    // own threads, the filter reads nothing but its copy of the origin.
+    auto keepCookies = [service = m_service](const QWebEngineCookieStore::FilterRequest &request) {
+        return WebOrigin(request.origin) != service || WebOrigin(request.firstPartyUrl) == service;
+    };
+    if (m_service.isValid())
+        profile.cookieStore()->setCookieFilter(keepCookies);
+    else
+        profile.cookieStore()->setCookieFilter(nullptr);
 }
 
 void ServiceRequestGuard::watchNavigations(QWebEnginePage *page)

@@ -43,10 +43,11 @@ private:
 // navigation) is refused. A link from another site to the service still opens,
 // as in any browser.
 //
-// Every hop of a redirect is checked: a top-level redirect into the service
-// before it is followed (see watchNavigations); after a redirect of another
-// kind, a request under another site's page carries none of the service's
-// cookies.
+// Every hop of a redirect is checked. The interceptor hears of a hop only once
+// the engine has followed it, so a page's or a frame's redirect into the
+// service is checked before (see watchNavigations), and a script's, which
+// only the interceptor sees, carries none of the service's cookies under
+// another site's page.
 class ServiceRequestGuard final : public QWebEngineUrlRequestInterceptor
 {
     Q_OBJECT
@@ -60,9 +61,9 @@ public:
     // must outlive the profile.
     void protect(QWebEngineProfile &profile);
 
-    // Follows the page's top-level navigations, so that a redirect into the
-    // service that the request it answers could not have made is refused
-    // before the engine follows it; its address is then opened as a link
+    // Follows the page's navigations, so that a redirect into the service
+    // that the request it answers could not have made is refused before the
+    // engine follows it; at the top, its address is then opened as a link
     // would open it. Call once for each page, on a profile protected or not.
     static void watchNavigations(QWebEnginePage *page);
 
