@@ -35,7 +35,10 @@ private:
 };
 
 // Keeps pages of other sites from acting at the sniping service in the user's
-// name. A request to the service's origin goes out with the user's session
+// name. The engine alone would send the service's cookies (set without
+// SameSite) along with a form that another site posts there within minutes of
+// the sign-in, and with anything the service's host sends from another port.
+// Instead, a request to the service's origin goes out with the user's session
 // only when the program started it (the sign-in, a snipe, an address the user
 // typed, a menu or toolbar command, Back, Forward and Refresh) or a page of the
 // service itself did; anything else that could change something there (a
