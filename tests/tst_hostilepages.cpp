@@ -516,15 +516,15 @@ void HostilePagesTest::whatArrivesAtTheService()
         openInAuctionPane(expand(QStringLiteral("{service}/account.cfm")));
     } else if (route == QLatin1String("reload")) {
         // A page of the program's profile without the pane's question.
-        QWebEnginePage page(m_profile->profile());
-        QSignalSpy loads(&page, &QWebEnginePage::loadFinished);
+        QWebEnginePage plain(m_profile->profile());
+        QSignalSpy loads(&plain, &QWebEnginePage::loadFinished);
         QWebEngineHttpRequest post(QUrl(expand(QStringLiteral("{service}/cl/SUpdate.cfm"))),
                                    QWebEngineHttpRequest::Post);
         post.setPostData("AuctionURL=item-42");
         post.setHeader("Content-Type", "application/x-www-form-urlencoded");
-        page.load(post);
+        plain.load(post);
         QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1, kTimeout);
-        page.triggerAction(QWebEnginePage::Reload);
+        plain.triggerAction(QWebEnginePage::Reload);
         QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 2, kTimeout);
     } else if (route == QLatin1String("history")) {
         const QStringList commands{"mnuTarnwickHomepage", "mnuTarnwick", "mnuBack", "mnuForward", "mnuRefresh"};
