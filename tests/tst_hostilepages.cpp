@@ -1,8 +1,9 @@
 // Pages that try to take the panes over, on real Qt WebEngine against a
 // server of our own on 127.0.0.1: windows opened by scripts, forms that open
-// a new window, a page that hangs its renderer, and a page of another site
-// that posts to the service in the user's name. The other site is the same
-// server reached as "localhost", which is another host to the browser.
+// a new window, a page that hangs its renderer, and pages of other sites that
+// try to act at the service in the user's name. The service and the other
+// sites are the same loopback server reached under other names or another
+// port, which are other origins to the browser.
 
 #include "dialogs/form1.h"
 #include "dialogs/sethomepageform.h"
@@ -11,6 +12,7 @@
 #include "shell/addressbox.h"
 #include "shell/browserprofile.h"
 #include "shell/frmweb.h"
+#include "shell/servicerequestguard.h"
 #include "shell/webenginepane.h"
 #include "support/enginewindow.h"
 #include "support/httpserver.h"
@@ -20,7 +22,10 @@
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QWebEngineCookieStore>
+#include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <QtTest>
@@ -30,6 +35,10 @@
 namespace {
 
 constexpr int kTimeout = 20000;
+
+// The service's host name and another site's, both mapped to the loopback.
+constexpr char kServiceHost[] = "www.tarnwick.test";
+constexpr char kOtherHost[] = "evil.test";
 
 HttpResponse htmlPage(const QByteArray &title, const QByteArray &body, const QByteArray &setCookie = {})
 {
@@ -49,7 +58,15 @@ class HostilePagesTest : public QObject, EngineWindowFixture
     Q_OBJECT
 
 public:
-    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+    static void initMain()
+    {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        // Every name under .test, with or without a trailing dot, is the
+        // loopback to the engine.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")
+                    + " --host-resolver-rules=\"MAP *.test 127.0.0.1, MAP *.test. 127.0.0.1\"");
+    }
 
 private Q_SLOTS:
     void initTestCase();
@@ -64,8 +81,10 @@ private Q_SLOTS:
     void hungPageLetsThePaneGo_data();
     void hungPageLetsThePaneGo();
     void noticeSaysThePageStoppedResponding();
-    void otherSitesCannotPostSignedIn_data();
-    void otherSitesCannotPostSignedIn();
+    void whatArrivesAtTheService_data();
+    void whatArrivesAtTheService();
+    void originsCompareAsTheServerSeesThem_data();
+    void originsCompareAsTheServerSeesThem();
 
 private:
     void startWindow();
@@ -344,31 +363,143 @@ void HostilePagesTest::noticeSaysThePageStoppedResponding()
     QVERIFY(!auctionPane()->view()->isVisible());
 }
 
-void HostilePagesTest::otherSitesCannotPostSignedIn_data()
+void HostilePagesTest::whatArrivesAtTheService_data()
 {
-    QTest::addColumn<bool>("otherSite");
-    QTest::addColumn<QByteArray>("attempt");
-    QTest::addColumn<bool>("signedIn"); // whether the service may see its cookie on the page's request
+    // "page": the auction pane opens the page at `page`; "page, interceptor
+    // away": the same with the profile's request interceptor taken away, as
+    // for a request it hears of too late; otherwise a command of the program.
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QByteArray>("csp");
+    // What reaches the service after the sign-in, in order; "signed in" when
+    // the request carried the session cookie.
+    QTest::addColumn<QStringList>("arrivals");
 
-    const QByteArray post = "<form method=post action=\"%1/cl/SUpdate.cfm\"><input name=AuctionURL value=planted>"
-                            "</form><script>document.forms[0].submit();</script>";
-    const QByteArray fetchPost = "<script>function done() { fetch('/attempt-done'); }"
-                                 "fetch('%1/cl/SUpdate.cfm', {method: 'POST', credentials: 'include', "
-                                 "mode: 'no-cors', body: 'AuctionURL=planted'}).then(done, done);</script>";
-    const QByteArray link = "<script>location.href = '%1/cl/SUpdate.cfm?AuctionURL=planted';</script>";
+    // In pages and addresses: {service} is the service's origin, {service.}
+    // the same with a trailing dot, {other} another host, {port} the service's
+    // host on another port.
+    const QByteArray post = "<form method=post action=\"{service}/cl/SUpdate.cfm\"><input name=AuctionURL "
+                            "value=planted></form><script>document.forms[0].submit();</script>";
+    auto postTo = [&post](const QByteArray &action, const QByteArray &target = {}) {
+        QByteArray form = post;
+        form.replace("{service}/cl/SUpdate.cfm", action);
+        if (!target.isEmpty())
+            form.replace("<form ", "<form target=" + target + " ");
+        return form;
+    };
+    // A page that stays tells the test through /attempt-done once its attempt is over.
+    auto fetchPost = [](const QByteArray &action) {
+        return "<script>function done() { fetch('/attempt-done'); }fetch('" + action
+            + "', {method: 'POST', credentials: 'include', mode: 'no-cors', body: 'AuctionURL=planted'})"
+              ".then(done, done);</script>";
+    };
+    const QByteArray cspSandbox = "sandbox allow-forms allow-scripts";
+    const QStringList none;
 
-    QTest::newRow("another site's form posted to the service") << true << post << false;
-    QTest::newRow("another site's script posting to the service") << true << fetchPost << false;
+    // The program's own requests and the service's own pages.
+    QTest::newRow("the program's snipe") << "snipe" << QString() << QByteArray() << QByteArray()
+                                         << QStringList{"POST /cl/SUpdate.cfm AuctionURL=item-42 signed in"};
+    QTest::newRow("an address typed into the address box")
+        << "typed" << QString() << QByteArray() << QByteArray() << QStringList{"GET /account.cfm signed in"};
+    QTest::newRow("Tarnwick FAQ, Tarnwick, Back, Forward, Refresh")
+        << "history" << QString() << QByteArray() << QByteArray()
+        << QStringList{"GET /faq.cfm signed in", "GET / signed in", "GET /faq.cfm signed in", "GET / signed in",
+                       "GET / signed in"};
+    // The pane asks before a form goes again; this is what follows a yes.
+    QTest::newRow("the program's snipe sent again by a reload")
+        << "reload" << QString() << QByteArray() << QByteArray()
+        << QStringList{"POST /cl/SUpdate.cfm AuctionURL=item-42 signed in",
+                       "POST /cl/SUpdate.cfm AuctionURL=item-42 signed in"};
+    QTest::newRow("the service's own form") << "page" << "{service}/attack" << post << QByteArray()
+                                            << QStringList{"POST /cl/SUpdate.cfm AuctionURL=planted signed in"};
     // Following a link carries no form; browsers send the cookie along.
-    QTest::newRow("another site's link to the service") << true << link << true;
-    QTest::newRow("the service's own form") << false << post << true;
+    QTest::newRow("another site's link to the service")
+        << "page" << "{other}/attack"
+        << QByteArray("<script>location.href = '{service}/cl/SUpdate.cfm?AuctionURL=planted';</script>")
+        << QByteArray() << QStringList{"GET /cl/SUpdate.cfm?AuctionURL=planted signed in"};
+
+    // Pages of other origins.
+    QTest::newRow("another site's form posted to the service") << "page" << "{other}/attack" << post << QByteArray()
+                                                               << none;
+    QTest::newRow("another site's script posting to the service")
+        << "page" << "{other}/attack" << fetchPost("{service}/cl/SUpdate.cfm") << QByteArray() << none;
+    QByteArray framed = postTo("{service}/cl/SUpdate.cfm", "_top");
+    framed.replace('"', "&quot;");
+    QTest::newRow("a sandboxed frame posting to the top")
+        << "page" << "{other}/attack"
+        << "<iframe sandbox=\"allow-forms allow-scripts allow-top-navigation\" srcdoc=\"" + framed + "\"></iframe>"
+        << QByteArray() << none;
+    QTest::newRow("a page sandboxed by its CSP posting") << "page" << "{other}/attack" << post << cspSandbox << none;
+    QTest::newRow("a page sandboxed by its CSP fetching")
+        << "page" << "{other}/attack" << fetchPost("{service}/cl/SUpdate.cfm") << cspSandbox << none;
+    // The page's load waits for the frame's post to be sent or refused.
+    QTest::newRow("a data: frame posting")
+        << "page" << "{other}/attack"
+        << "<script>window.onload = function () { fetch('/attempt-done'); };</script><iframe src=\"data:text/html,"
+            + QUrl::toPercentEncoding(QString::fromLatin1(post), "{}") + "\"></iframe>"
+        << QByteArray() << none;
+    // Whatever the redirect, the service sees no more than the address opened
+    // as a link opens it.
+    QTest::newRow("another site's post answered with 307")
+        << "page" << "{other}/attack" << postTo("{other}/r307") << QByteArray()
+        << QStringList{"GET /cl/SUpdate.cfm signed in"};
+    QTest::newRow("another site's post answered with 308")
+        << "page" << "{other}/attack" << postTo("{other}/r308") << QByteArray()
+        << QStringList{"GET /cl/SUpdate.cfm signed in"};
+    QTest::newRow("the service's host on another port posting") << "page" << "{port}/attack" << post << QByteArray()
+                                                                << none;
+    QTest::newRow("the service's host on another port fetching through a 307")
+        << "page" << "{port}/attack" << fetchPost("/r307") << QByteArray() << none;
+    QTest::newRow("the service's host on another port opening a WebSocket")
+        << "page" << "{port}/attack"
+        << QByteArray("<script>var socket = new WebSocket('{service}/socket'.replace('http', 'ws'));"
+                      "socket.onclose = function () { fetch('/attempt-done'); };</script>")
+        << QByteArray() << none;
+    QTest::newRow("another site posting to the service's name with a trailing dot")
+        << "page" << "{other}/attack" << postTo("{service.}/cl/SUpdate.cfm") << QByteArray() << none;
+    // The engine tells the interceptor of a redirect only once it has
+    // followed it: a frame's is refused before, and whatever gets through
+    // under another site's page carries no session.
+    QTest::newRow("a frame's post redirected past the interceptor")
+        << "page, interceptor away" << "{other}/attack"
+        << "<script>window.onload = function () { fetch('/attempt-done'); };</script><iframe name=frame></iframe>"
+            + postTo("{other}/r307", "frame")
+        << QByteArray() << none;
+    QTest::newRow("a script's post redirected past the interceptor")
+        << "page, interceptor away" << "{port}/attack" << fetchPost("/r307") << QByteArray()
+        << QStringList{"POST /cl/SUpdate.cfm AuctionURL=planted"};
 }
 
-void HostilePagesTest::otherSitesCannotPostSignedIn()
+void HostilePagesTest::whatArrivesAtTheService()
 {
-    QFETCH(bool, otherSite);
-    QFETCH(QByteArray, attempt);
-    QFETCH(bool, signedIn);
+    QFETCH(QString, route);
+    QFETCH(QString, page);
+    QFETCH(QByteArray, html);
+    QFETCH(QByteArray, csp);
+    QFETCH(QStringList, arrivals);
+
+    // The service, another host and the service's host on another port, all
+    // on the loopback.
+    HttpServer otherPort;
+    QVERIFY(otherPort.isListening());
+    const QString port = QString::number(QUrl(m_server->root()).port());
+    auto origin = [](const QString &host, const QString &port) {
+        return QStringLiteral("http://%1:%2").arg(host, port);
+    };
+    const QString serviceRoot = origin(QLatin1String(kServiceHost), port);
+    auto expand = [&](QString text) {
+        return text.replace(QLatin1String("{service.}"), origin(QLatin1String(kServiceHost) + QLatin1Char('.'), port))
+            .replace(QLatin1String("{service}"), serviceRoot)
+            .replace(QLatin1String("{other}"), origin(QLatin1String(kOtherHost), port))
+            .replace(QLatin1String("{port}"),
+                     origin(QLatin1String(kServiceHost), QString::number(QUrl(otherPort.root()).port())));
+    };
+    m_values.serviceRoot = serviceRoot;
+    m_profile->protectService(m_values.serviceRoot);
+    if (route == QLatin1String("page, interceptor away"))
+        m_profile->profile()->setUrlRequestInterceptor(nullptr);
+    m_profile->profile()->cookieStore()->deleteAllCookies();
 
     // Signed in at start; the service answers with a session cookie without
     // SameSite, as the service does.
@@ -377,47 +508,141 @@ void HostilePagesTest::otherSitesCannotPostSignedIn()
                              Credentials{QStringLiteral("jo"), QStringLiteral("pw")},
                              CredentialCipher(m_values.foldInitialByte), m_values.credentialKey)
                 .ok());
-    m_server->route("/attempt", htmlPage("Attempt", QString::fromLatin1(attempt).arg(m_server->root()).toLatin1()));
+    HttpResponse attack = htmlPage("Attempt", expand(QString::fromLatin1(html)).toLatin1());
+    if (!csp.isEmpty())
+        attack.headers.append({"Content-Security-Policy", csp});
+    for (HttpServer *server : {m_server.get(), &otherPort}) {
+        server->route("/attack", attack);
+        const QByteArray snipePage = serviceRoot.toLatin1() + "/cl/SUpdate.cfm";
+        for (const int status : {307, 308}) {
+            server->route("/r" + QByteArray::number(status),
+                          HttpResponse{status, "text/html", {}, {{"Location", snipePage}}});
+        }
+    }
+
     startWindow();
     QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Signed in"), kTimeout);
+    const QList<HttpRequest> signIns = m_server->requestsTo("/cl/logincheck.cfm");
+    QCOMPARE(signIns.size(), 1);
+    QCOMPARE(signIns.first().body, QByteArray("UserLogin=jo&UserPassword=pw"));
+    m_server->clearRequests();
 
-    auto plantedRequests = [this] {
-        QList<HttpRequest> planted;
-        for (const HttpRequest &request : m_server->requestsTo("/cl/SUpdate.cfm")) {
-            if (request.body.contains("planted") || request.target.contains("planted"))
-                planted.append(request);
+    // What the page and the program sent to the service: the requests with
+    // its name (with or without the trailing dot) and port. The program's
+    // snipe of "fence" marks the end of what the page did.
+    const QByteArray serviceHost = QByteArray(kServiceHost) + ':' + port.toLatin1();
+    const QString fence = QStringLiteral("POST /cl/SUpdate.cfm AuctionURL=fence signed in");
+    auto arrived = [&] {
+        QStringList seen;
+        for (const HttpRequest &request : m_server->requests()) {
+            QByteArray host = request.header("Host").toLower();
+            host.replace(".:", ":");
+            if (host != serviceHost || request.path() == "/favicon.ico" || request.path() == "/attack"
+                || request.target == "/?source=program")
+                continue;
+            QByteArray line = request.method + ' ' + request.target;
+            if (!request.body.isEmpty())
+                line += ' ' + request.body;
+            const QByteArray cookie = request.header("Cookie");
+            if (cookie == "session=jo-42")
+                line += " signed in";
+            else if (!cookie.isEmpty())
+                line += " with cookie " + cookie;
+            seen << QString::fromLatin1(line);
         }
-        return planted;
+        return seen;
     };
-    QSignalSpy refused(auctionPane()->view()->page(), &QWebEnginePage::loadFinished);
-    const QString page = otherSite ? onOtherSite(QStringLiteral("/attempt")) : m_server->url(QStringLiteral("/attempt"));
-    openInAuctionPane(page);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/attempt").size(), 1, kTimeout);
-    if (signedIn) {
-        QTRY_COMPARE_WITH_TIMEOUT(plantedRequests().size(), 1, kTimeout);
-        QCOMPARE(plantedRequests().first().header("Cookie"), QByteArray("session=jo-42"));
-    } else {
-        // Until the page's request arrived or was refused.
-        QTRY_VERIFY_WITH_TIMEOUT(!plantedRequests().isEmpty()
-                                     || std::any_of(refused.cbegin(), refused.cend(),
-                                                    [](const QList<QVariant> &ok) { return !ok.first().toBool(); })
-                                     || m_server->requestsTo("/attempt-done").size() > 0,
-                                 kTimeout);
-        for (const HttpRequest &request : plantedRequests())
-            QVERIFY2(request.header("Cookie").isEmpty(), request.header("Cookie").constData());
-    }
+    auto snipe = [this](const QString &address) {
+        m_window->urlbox()->setEditText(address);
+        m_window->findChild<QAction *>(QStringLiteral("mnuSnipe"))->trigger();
+    };
 
-    // The program's own snipe is still signed in.
-    m_window->urlbox()->setEditText(QStringLiteral("item-42"));
-    m_window->findChild<QAction *>(QStringLiteral("mnuSnipe"))->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Page /cl/SUpdate.cfm"), kTimeout);
-    QList<HttpRequest> snipes;
-    for (const HttpRequest &request : m_server->requestsTo("/cl/SUpdate.cfm")) {
-        if (request.body == "AuctionURL=item-42")
-            snipes.append(request);
+    if (route == QLatin1String("snipe")) {
+        snipe(QStringLiteral("item-42"));
+    } else if (route == QLatin1String("typed")) {
+        openInAuctionPane(expand(QStringLiteral("{service}/account.cfm")));
+    } else if (route == QLatin1String("reload")) {
+        // A page of the program's profile without the pane's question.
+        QWebEnginePage plain(m_profile->profile());
+        QSignalSpy loads(&plain, &QWebEnginePage::loadFinished);
+        QWebEngineHttpRequest post(QUrl(expand(QStringLiteral("{service}/cl/SUpdate.cfm"))),
+                                   QWebEngineHttpRequest::Post);
+        post.setPostData("AuctionURL=item-42");
+        post.setHeader("Content-Type", "application/x-www-form-urlencoded");
+        plain.load(post);
+        QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1, kTimeout);
+        plain.triggerAction(QWebEnginePage::Reload);
+        QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 2, kTimeout);
+    } else if (route == QLatin1String("history")) {
+        const QStringList commands{"mnuTarnwickHomepage", "mnuTarnwick", "mnuBack", "mnuForward", "mnuRefresh"};
+        for (qsizetype i = 0; i < commands.size(); ++i) {
+            m_window->findChild<QAction *>(commands[i])->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(arrived().size(), i + 1, kTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(!servicePane()->view()->page()->isLoading(), kTimeout);
+        }
+    } else {
+        QSignalSpy loads(auctionPane()->view()->page(), &QWebEnginePage::loadFinished);
+        openInAuctionPane(expand(page));
+        if (arrivals.isEmpty()) {
+            // Until the page's attempt is over: refused, told by the page,
+            // or arrived.
+            auto refused = [&loads] {
+                return std::any_of(loads.cbegin(), loads.cend(),
+                                   [](const QList<QVariant> &ok) { return !ok.first().toBool(); });
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(refused() || !m_server->requestsTo("/attempt-done").isEmpty()
+                                         || !otherPort.requestsTo("/attempt-done").isEmpty() || !arrived().isEmpty(),
+                                     kTimeout);
+            snipe(QStringLiteral("fence"));
+            QTRY_VERIFY_WITH_TIMEOUT(arrived().contains(fence), kTimeout);
+        }
     }
-    QCOMPARE(snipes.size(), 1);
-    QCOMPARE(snipes.first().header("Cookie"), QByteArray("session=jo-42"));
+    // On one line, so that a failure shows all of it.
+    auto attempt = [&] {
+        QStringList seen = arrived();
+        seen.removeAll(fence);
+        return seen.join(QLatin1String(" | "));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(attempt(), arrivals.join(QLatin1String(" | ")), kTimeout);
+}
+
+void HostilePagesTest::originsCompareAsTheServerSeesThem_data()
+{
+    QTest::addColumn<QUrl>("address");
+    QTest::addColumn<QUrl>("other");
+    QTest::addColumn<bool>("same");
+
+    const QUrl service(QStringLiteral("https://www.tarnwick.com"));
+    QTest::newRow("a path") << QUrl(QStringLiteral("https://www.tarnwick.com/cl/SUpdate.cfm?a=1#b")) << service
+                            << true;
+    QTest::newRow("letter case") << QUrl(QStringLiteral("HTTPS://WWW.Tarnwick.COM/")) << service << true;
+    QTest::newRow("a trailing dot") << QUrl(QStringLiteral("https://www.tarnwick.com./")) << service << true;
+    QTest::newRow("the default port") << QUrl(QStringLiteral("https://www.tarnwick.com:443/")) << service << true;
+    QTest::newRow("http's default port") << QUrl(QStringLiteral("http://www.tarnwick.com:80/"))
+                                         << QUrl(QStringLiteral("http://www.tarnwick.com")) << true;
+    QTest::newRow("a name in Unicode and in IDNA") << QUrl(QStringLiteral("https://B\u00fccher.de/"))
+                                                   << QUrl(QStringLiteral("https://xn--bcher-kva.de")) << true;
+    QTest::newRow("a WebSocket") << QUrl(QStringLiteral("wss://www.tarnwick.com/socket")) << service << true;
+    QTest::newRow("another port") << QUrl(QStringLiteral("https://www.tarnwick.com:8443/")) << service << false;
+    QTest::newRow("another scheme") << QUrl(QStringLiteral("http://www.tarnwick.com/")) << service << false;
+    QTest::newRow("another host") << QUrl(QStringLiteral("https://tarnwick.com/")) << service << false;
+    QTest::newRow("a name that ends in the service's")
+        << QUrl(QStringLiteral("https://www.tarnwick.com.evil.test/")) << service << false;
+    // A sandboxed page's or a data: frame's origin is opaque: the engine
+    // hands it over empty.
+    QTest::newRow("an opaque origin") << QUrl() << QUrl() << false;
+    QTest::newRow("a data: address") << QUrl(QStringLiteral("data:text/html,x"))
+                                     << QUrl(QStringLiteral("data:text/html,x")) << false;
+}
+
+void HostilePagesTest::originsCompareAsTheServerSeesThem()
+{
+    QFETCH(QUrl, address);
+    QFETCH(QUrl, other);
+    QFETCH(bool, same);
+
+    QCOMPARE(WebOrigin(address) == WebOrigin(other), same);
+    QCOMPARE(WebOrigin(other) == WebOrigin(address), same);
 }
 
 QTEST_MAIN(HostilePagesTest)

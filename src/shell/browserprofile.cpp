@@ -124,9 +124,10 @@ BrowserProfile::~BrowserProfile()
 
 void BrowserProfile::protectService(const QString &serviceRoot)
 {
-    m_profile->setUrlRequestInterceptor(nullptr);
-    m_guard = std::make_unique<ServiceRequestGuard>(QUrl(serviceRoot));
-    m_profile->setUrlRequestInterceptor(m_guard.get());
+    auto guard = std::make_unique<ServiceRequestGuard>(QUrl(serviceRoot));
+    guard->protect(*m_profile);
+    // Only now that the new one stands in its place.
+    m_guard = std::move(guard);
 }
 
 bool BrowserProfile::isPrivate() const

@@ -35,7 +35,8 @@ public:
     // it has the one on disk.
     QString fallbackNotice() const { return m_fallbackNotice; }
 
-    // Refuses requests to the service that pages of other sites start (see
+    // Refuses requests to the service that pages of other sites start, and
+    // keeps the service's cookies from requests under their pages (see
     // ServiceRequestGuard). serviceRoot: scheme and host of the service.
     void protectService(const QString &serviceRoot);
 

@@ -1,25 +1,93 @@
 #pragma once
 
+#include <QList>
+#include <QString>
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
 
-// Keeps pages of other sites from acting in the user's name at the sniping
-// service. The engine sends the service's cookies along with a form that a
-// page of another site posts to the service (cookies set without SameSite
-// are allowed on such posts for two minutes), so a hostile auction page could
-// place snipes. Such requests are refused before they leave: whatever a page
-// of another host starts towards the service's host, except following a
-// plain link to it. The program's own sign-in and snipe, addresses the user
-// types, and the service's own pages are let through.
+class QWebEnginePage;
+class QWebEngineProfile;
+
+// The origin of an address (scheme, host and port) as a server sees it: letter
+// case, a trailing dot on the host name, a port given although it is the
+// scheme's default, and a name written in Unicode or in its ASCII (IDNA) form
+// make no difference; ws and wss stand for http and https.
+class WebOrigin
+{
+public:
+    WebOrigin() = default;
+    explicit WebOrigin(const QUrl &url);
+
+    // False for an address without a host, and for an opaque origin (a
+    // sandboxed page's or a data: frame's, which the engine hands over empty).
+    bool isValid() const { return !m_host.isEmpty(); }
+
+    // An origin that is not valid is the same as none, not even itself.
+    friend bool operator==(const WebOrigin &a, const WebOrigin &b)
+    {
+        return a.isValid() && a.m_scheme == b.m_scheme && a.m_host == b.m_host && a.m_port == b.m_port;
+    }
+
+private:
+    QString m_scheme;
+    QString m_host;
+    int m_port = -1;
+};
+
+// Keeps pages of other sites from acting at the sniping service in the user's
+// name. The engine alone would send the service's cookies (set without
+// SameSite) along with a form that another site posts there within minutes of
+// the sign-in, and with anything the service's host sends from another port.
+// Instead, a request to the service's origin goes out with the user's session
+// only when the program started it (the sign-in, a snipe, an address the user
+// typed, a menu or toolbar command, Back, Forward and Refresh) or a page of the
+// service itself did; anything else that could change something there (a
+// method other than GET and HEAD, or a request that is not a top-level
+// navigation) is refused. A link from another site to the service still opens,
+// as in any browser.
+//
+// Every hop of a redirect is checked. The interceptor hears of a hop only once
+// the engine has followed it, so a page's or a frame's redirect into the
+// service is checked before (see watchNavigations), and a script's, which
+// only the interceptor sees, carries none of the service's cookies under
+// another site's page.
 class ServiceRequestGuard final : public QWebEngineUrlRequestInterceptor
 {
     Q_OBJECT
 
 public:
+    // serviceRoot: scheme and host of the service. Guards nothing when it
+    // names no host.
     explicit ServiceRequestGuard(const QUrl &serviceRoot, QObject *parent = nullptr);
+
+    // Becomes the profile's request interceptor and cookie filter. The guard
+    // must outlive the profile.
+    void protect(QWebEngineProfile &profile);
+
+    // Follows the page's navigations, so that a redirect into the service
+    // that the request it answers could not have made is refused before the
+    // engine follows it; at the top, its address is then opened as a link
+    // would open it. Call once for each page, on a profile protected or not.
+    static void watchNavigations(QWebEnginePage *page);
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
 
 private:
-    QString m_serviceHost;
+    class NavigationWatch;
+
+    static ServiceRequestGuard *of(const QWebEngineProfile *profile);
+    bool isService(const QUrl &url) const;
+    // Whether a redirect of the top-level request to `from` may go on into
+    // the service: unknown requests may not.
+    bool mayRedirectToService(const QUrl &from) const;
+    void remember(const QUrl &url, bool mayRedirectToService);
+
+    WebOrigin m_service;
+    // The latest top-level requests, newest last.
+    struct Hop
+    {
+        QUrl url;
+        bool mayRedirectToService = false;
+    };
+    QList<Hop> m_hops;
 };

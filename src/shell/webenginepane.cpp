@@ -3,6 +3,7 @@
 #include "shell/downloads.h"
 #include "shell/linkmenu.h"
 #include "shell/resendbar.h"
+#include "shell/servicerequestguard.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -110,6 +111,8 @@ public:
         });
         setUrlRequestInterceptor(m_methods);
         scripts().insert(frameReporter(m_frameToken));
+        // Every page, also one that a new window brings in.
+        ServiceRequestGuard::watchNavigations(this);
     }
 
     bool silent = false;
