@@ -20,7 +20,7 @@ class ResendBar;
 // renderer must show that it still answers (HangWatchdog). Before the user's
 // Refresh sends a form again, a bar above the page asks. What the page opens
 // in a new window comes into the pane: a link as a navigation of the pane, a
-// form whole, with its method, body and headers, as a page of the pane's own.
+// form whole, with its method, body and headers.
 //
 // The pane wires these together; the page's rules live in PanePage, the
 // watchdog in HangWatchdog, downloads in PageDownloads, printing in
