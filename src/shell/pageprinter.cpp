@@ -1,0 +1,52 @@
+#include "shell/pageprinter.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWebEngineView>
+
+#include <utility>
+
+namespace {
+
+void showPrintDialog(QPrinter *printer, QWidget *parent, std::function<void(bool)> done)
+{
+    auto *dialog = new QPrintDialog(printer, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, parent, [done](int result) { done(result == QDialog::Accepted); });
+    dialog->open();
+}
+
+} // namespace
+
+PagePrinter::PagePrinter(QWebEngineView *view, QObject *parent)
+    : QObject(parent), m_view(view), m_prompt(showPrintDialog)
+{
+    connect(view, &QWebEngineView::printFinished, this, [this](bool success) {
+        m_printer.reset();
+        Q_EMIT finished(success);
+    });
+}
+
+PagePrinter::~PagePrinter() = default;
+
+Status PagePrinter::print()
+{
+    if (m_printer)
+        return Failure{tr("Could not print"), tr("a print is already under way")};
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPointer<PagePrinter> self(this);
+    m_prompt(m_printer.get(), m_view, [self](bool accepted) {
+        if (!self || !self->m_printer)
+            return;
+        if (accepted)
+            self->m_view->print(self->m_printer.get());
+        else
+            self->m_printer.reset();
+    });
+    return {};
+}
+
+void PagePrinter::setPrompt(Prompt prompt)
+{
+    m_prompt = std::move(prompt);
+}
