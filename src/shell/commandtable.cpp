@@ -12,14 +12,12 @@ using E = ErrorMode;
 // Captions and tips are translated where the window shows them (context frmWeb).
 #define TEXT(text) QT_TRANSLATE_NOOP("frmWeb", text)
 
-// The toolbars' buttons go to their own pane and pass over a failed step. The
-// service toolbar's "home" works on the auction pane and then shows it.
-constexpr Command kCommands[] = {
+constexpr Command kMenuItems[] = {
     {.name = "mnuPrint", .place = FileMenu, .caption = TEXT("&Print"), .shortcut = Qt::CTRL | Qt::Key_P,
      .handler = mnuPrint_Click, .pane = P::SelectedTab, .errors = E::Unguarded},
-    {.name = "mnuExit", .place = FileMenu, .caption = TEXT("&Exit"),
-     // The desktop's key to quit.
-     .windowKeys = {Qt::CTRL | Qt::Key_Q}, .handler = mnuExit_Click, .pane = P::None, .errors = E::Unguarded},
+    // Ctrl+Q, the desktop's key to quit; the item shows no key of its own.
+    {.name = "mnuExit", .place = FileMenu, .caption = TEXT("&Exit"), .windowKeys = {Qt::CTRL | Qt::Key_Q},
+     .handler = mnuExit_Click, .pane = P::None, .errors = E::Unguarded},
 
     {.name = "mnuBack", .place = NavigateMenu, .caption = TEXT("&Back"), .windowKeys = {Qt::ALT | Qt::Key_Left},
      .handler = mnuBack_Click, .pane = P::SelectedTab, .errors = E::ResumeNext},
@@ -47,45 +45,42 @@ constexpr Command kCommands[] = {
      .handler = mnuContents_Click, .pane = P::None, .errors = E::Unguarded},
     {.name = "mnuTarnwickHomepage", .place = HelpMenu, .caption = TEXT("&Tarnwick FAQ"),
      .handler = mnuTarnwickHomepage_Click, .pane = P::Service, .errors = E::Unguarded, .tabAfterwards = 1},
+};
 
-    {.name = "Toolbar1_back", .place = Toolbar1, .key = "back", .caption = TEXT("&Back"), .toolTip = TEXT("Back"),
-     .pictureSlot = 1, .handler = mnuBack_Click, .pane = P::Toolbar, .errors = E::ResumeNext},
-    {.name = "Toolbar1_forward", .place = Toolbar1, .key = "forward", .caption = TEXT("&Forward"),
-     .toolTip = TEXT("&Forward"), .pictureSlot = 2, .handler = mnuForward_Click, .pane = P::Toolbar,
-     .errors = E::ResumeNext},
-    {.name = "Toolbar1_stop", .place = Toolbar1, .key = "stop", .caption = TEXT("&Stop"), .toolTip = TEXT("&Stop"),
-     .pictureSlot = 11, .handler = mnuStop_Click, .pane = P::Toolbar, .errors = E::ResumeNext},
-    {.name = "Toolbar1_refresh", .place = Toolbar1, .key = "refresh", .caption = TEXT("&Refresh"),
-     .toolTip = TEXT("&Refresh"), .pictureSlot = 8, .handler = mnuRefresh_Click, .pane = P::Toolbar,
-     .errors = E::ResumeNext},
-    {.name = "Toolbar1_home", .place = Toolbar1, .key = "home", .caption = TEXT("&Ebay"), .toolTip = TEXT("&Ebay"),
-     .pictureSlot = 5, .handler = goAuctionSiteHome, .pane = P::Auction, .errors = E::ResumeNext},
-    {.name = "Toolbar1_snipe", .place = Toolbar1, .key = "snipe", .caption = TEXT("&Snipe"),
-     .toolTip = TEXT("Add to Snipe list"), .pictureSlot = 10, .handler = mnuSnipe_Click, .pane = P::None,
-     .errors = E::ResumeNext},
-    {.name = "Toolbar1_print", .place = Toolbar1, .key = "print", .caption = TEXT("&Print"), .toolTip = TEXT("&Print"),
-     .pictureSlot = 7, .gapBefore = true, .handler = mnuPrint_Click, .pane = P::Toolbar, .errors = E::ResumeNext},
-    {.name = "Toolbar1_help", .place = Toolbar1, .key = "help", .caption = TEXT("&Help"), .toolTip = TEXT("&Help"),
-     .pictureSlot = 6, .handler = mnuContents_Click, .pane = P::None, .errors = E::ResumeNext},
+// Where a button is: on both toolbars, or on one of them only.
+enum class On { Both, Toolbar1, Toolbar2 };
 
-    {.name = "Toolbar2_back", .place = Toolbar2, .key = "back", .caption = TEXT("&Back"), .toolTip = TEXT("Back"),
-     .pictureSlot = 1, .handler = mnuBack_Click, .pane = P::Toolbar, .errors = E::ResumeNext},
-    {.name = "Toolbar2_forward", .place = Toolbar2, .key = "forward", .caption = TEXT("&Forward"),
-     .toolTip = TEXT("&Forward"), .pictureSlot = 2, .handler = mnuForward_Click, .pane = P::Toolbar,
-     .errors = E::ResumeNext},
-    {.name = "Toolbar2_stop", .place = Toolbar2, .key = "stop", .caption = TEXT("&Stop"), .toolTip = TEXT("&Stop"),
-     .pictureSlot = 11, .handler = mnuStop_Click, .pane = P::Toolbar, .errors = E::ResumeNext},
-    {.name = "Toolbar2_refresh", .place = Toolbar2, .key = "refresh", .caption = TEXT("&Refresh"),
-     .toolTip = TEXT("&Refresh"), .pictureSlot = 8, .handler = mnuRefresh_Click, .pane = P::Toolbar,
-     .errors = E::ResumeNext},
-    {.name = "Toolbar2_home", .place = Toolbar2, .key = "home", .caption = TEXT("&Ebay"), .toolTip = TEXT("&Ebay"),
-     .pictureSlot = 5, .handler = goAuctionSiteHome, .pane = P::Auction, .errors = E::ResumeNext,
-     .tabAfterwards = 2},
-    {.name = "Toolbar2_print", .place = Toolbar2, .key = "print", .caption = TEXT("&Print"), .toolTip = TEXT("&Print"),
-     .pictureSlot = 7, .gapBefore = true, .handler = mnuPrint_Click, .pane = P::Toolbar, .errors = E::ResumeNext},
-    {.name = "Toolbar2_help", .place = Toolbar2, .key = "help", .caption = TEXT("&Help"), .toolTip = TEXT("&Help"),
-     .pictureSlot = 6, .handler = mnuContents_Click, .pane = P::None, .errors = E::ResumeNext},
+struct Button
+{
+    On on;
+    Command command; // its place and name follow from the toolbar
+};
 
+// In the toolbars' order. A button goes to its own toolbar's pane and passes
+// over a failed step. "home" is the auction site's on both toolbars; the
+// service toolbar's also brings the auction tab forward.
+constexpr Button kButtons[] = {
+    {On::Both, {.key = "back", .caption = TEXT("&Back"), .toolTip = TEXT("Back"), .pictureSlot = 1,
+                .handler = mnuBack_Click, .pane = P::Toolbar, .errors = E::ResumeNext}},
+    {On::Both, {.key = "forward", .caption = TEXT("&Forward"), .toolTip = TEXT("&Forward"), .pictureSlot = 2,
+                .handler = mnuForward_Click, .pane = P::Toolbar, .errors = E::ResumeNext}},
+    {On::Both, {.key = "stop", .caption = TEXT("&Stop"), .toolTip = TEXT("&Stop"), .pictureSlot = 11,
+                .handler = mnuStop_Click, .pane = P::Toolbar, .errors = E::ResumeNext}},
+    {On::Both, {.key = "refresh", .caption = TEXT("&Refresh"), .toolTip = TEXT("&Refresh"), .pictureSlot = 8,
+                .handler = mnuRefresh_Click, .pane = P::Toolbar, .errors = E::ResumeNext}},
+    {On::Toolbar1, {.key = "home", .caption = TEXT("&Ebay"), .toolTip = TEXT("&Ebay"), .pictureSlot = 5,
+                    .handler = goAuctionSiteHome, .pane = P::Auction, .errors = E::ResumeNext}},
+    {On::Toolbar2, {.key = "home", .caption = TEXT("&Ebay"), .toolTip = TEXT("&Ebay"), .pictureSlot = 5,
+                    .handler = goAuctionSiteHome, .pane = P::Auction, .errors = E::ResumeNext, .tabAfterwards = 2}},
+    {On::Toolbar1, {.key = "snipe", .caption = TEXT("&Snipe"), .toolTip = TEXT("Add to Snipe list"),
+                    .pictureSlot = 10, .handler = mnuSnipe_Click, .pane = P::None, .errors = E::ResumeNext}},
+    {On::Both, {.key = "print", .caption = TEXT("&Print"), .toolTip = TEXT("&Print"), .pictureSlot = 7,
+                .gapBefore = true, .handler = mnuPrint_Click, .pane = P::Toolbar, .errors = E::ResumeNext}},
+    {On::Both, {.key = "help", .caption = TEXT("&Help"), .toolTip = TEXT("&Help"), .pictureSlot = 6,
+                .handler = mnuContents_Click, .pane = P::None, .errors = E::ResumeNext}},
+};
+
+constexpr Command kKeysOnly[] = {
     // The keys of desktop browsers. They work wherever the focus is in the
     // window, web pages included.
     {.name = "nextTab", .place = KeysOnly, .windowKeys = {Qt::CTRL | Qt::Key_Tab, Qt::CTRL | Qt::Key_PageDown},
@@ -123,6 +118,41 @@ constexpr CommandMenu kMenus[] = {
 
 #undef TEXT
 
+constexpr bool isOn(const Button &button, CommandPlace toolbar)
+{
+    return button.on == On::Both || (button.on == On::Toolbar1) == (toolbar == Toolbar1);
+}
+
+constexpr std::size_t buttonsOn(CommandPlace toolbar)
+{
+    std::size_t count = 0;
+    for (const Button &button : kButtons)
+        count += isOn(button, toolbar) ? 1 : 0;
+    return count;
+}
+
+// The menu items, the auction toolbar's buttons, the service toolbar's, and
+// the commands that only keys reach: one row for each action.
+constexpr auto kCommands = [] {
+    std::array<Command, std::size(kMenuItems) + buttonsOn(Toolbar1) + buttonsOn(Toolbar2) + std::size(kKeysOnly)>
+        all{};
+    auto next = all.begin();
+    for (const Command &item : kMenuItems)
+        *next++ = item;
+    for (CommandPlace toolbar : {Toolbar1, Toolbar2}) {
+        for (const Button &button : kButtons) {
+            if (isOn(button, toolbar)) {
+                *next = button.command;
+                next->place = toolbar;
+                ++next;
+            }
+        }
+    }
+    for (const Command &command : kKeysOnly)
+        *next++ = command;
+    return all;
+}();
+
 constexpr bool worksOnAPane(CommandHandler handler)
 {
     switch (handler) {
@@ -147,14 +177,16 @@ constexpr bool worksOnAPane(CommandHandler handler)
     }
 }
 
-// A handler gets a pane exactly when it works on one; a button has a key and
-// is the only kind of command that goes to its toolbar's pane.
+// A handler gets a pane exactly when it works on one; a button has a key
+// instead of a name, and is the only kind of command that goes to its
+// toolbar's pane.
 constexpr bool wellFormed()
 {
     for (const Command &command : kCommands) {
         const bool button = command.place == Toolbar1 || command.place == Toolbar2;
-        if (!command.name || worksOnAPane(command.handler) != (command.pane != CommandPane::None)
-            || button != (command.key != nullptr) || (command.pane == CommandPane::Toolbar && !button))
+        const bool named = button ? command.key && !command.name : command.name && !command.key;
+        const bool hasPane = command.pane != CommandPane::None;
+        if (!named || worksOnAPane(command.handler) != hasPane || (command.pane == CommandPane::Toolbar && !button))
             return false;
     }
     return true;
@@ -176,6 +208,11 @@ std::span<const Command> commands()
 std::span<const CommandMenu> commandMenus()
 {
     return kMenus;
+}
+
+const char *toolbarName(ToolbarId toolbar)
+{
+    return toolbar == ToolbarId::Toolbar1 ? "Toolbar1" : "Toolbar2";
 }
 
 std::optional<ToolbarId> toolbarOf(const Command &command)
@@ -204,6 +241,13 @@ const Command *toolbarCommand(ToolbarId toolbar, const QString &key)
             return &command;
     }
     return nullptr;
+}
+
+QString objectNameOf(const Command &command)
+{
+    if (const auto toolbar = toolbarOf(command))
+        return QStringLiteral("%1_%2").arg(QLatin1String(toolbarName(*toolbar)), QLatin1String(command.key));
+    return QLatin1String(command.name);
 }
 
 QKeySequence shortcutOf(const Command &command)

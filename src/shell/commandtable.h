@@ -66,7 +66,7 @@ using CommandKeys = std::array<QKeyCombination, 3>;
 
 struct Command
 {
-    const char *name = nullptr; // the object name of its action
+    const char *name = nullptr; // its action's object name; a button's is made of its toolbar's and its key
     CommandPlace place = CommandPlace::KeysOnly;
     const char *key = nullptr; // a toolbar button's Key, matched exactly
     const char *caption = nullptr;
@@ -92,6 +92,11 @@ struct CommandMenu
 // In the order they are shown.
 std::span<const Command> commands();
 std::span<const CommandMenu> commandMenus();
+
+const char *toolbarName(ToolbarId toolbar);
+
+// The object name of the command's action: "mnuBack", "Toolbar1_back", ...
+QString objectNameOf(const Command &command);
 
 // The toolbar that shows the command, if one does.
 std::optional<ToolbarId> toolbarOf(const Command &command);

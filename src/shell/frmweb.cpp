@@ -63,9 +63,9 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     Web2->widget()->setObjectName(QStringLiteral("Web2Widget"));
     Web2->widget()->setGeometry(twipsRect(1200, 4440, 9495, 2000));
 
-    Toolbar1 = createToolbar(ToolbarId::Toolbar1, "Toolbar1", client);
+    Toolbar1 = createToolbar(ToolbarId::Toolbar1, client);
     Toolbar1->move(0, twipsToPixels(570));
-    Toolbar2 = createToolbar(ToolbarId::Toolbar2, "Toolbar2", client);
+    Toolbar2 = createToolbar(ToolbarId::Toolbar2, client);
 
     picboxAddress = new QWidget(client);
     picboxAddress->setObjectName(QStringLiteral("picboxAddress"));
@@ -137,7 +137,7 @@ void frmWeb::createMenus()
             if (command.place != entry.place)
                 continue;
             QAction *item = menu->addAction(tr(command.caption));
-            item->setObjectName(QLatin1String(command.name));
+            item->setObjectName(objectNameOf(command));
             item->setShortcut(shortcutOf(command));
             // Shortcuts work wherever the focus is in this window, web pages included.
             item->setShortcutContext(Qt::WindowShortcut);
@@ -156,8 +156,8 @@ void frmWeb::createWindowKeys()
         if (keys.isEmpty())
             continue;
         auto *action = new QAction(this);
-        const QLatin1String name(command.name);
-        action->setObjectName(command.place == CommandPlace::KeysOnly ? QString(name) : name + QLatin1String("Keys"));
+        const QString name = objectNameOf(command);
+        action->setObjectName(command.place == CommandPlace::KeysOnly ? name : name + QLatin1String("Keys"));
         action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [this, &command] { runCommand(command); });
@@ -165,10 +165,10 @@ void frmWeb::createWindowKeys()
     }
 }
 
-QToolBar *frmWeb::createToolbar(ToolbarId id, const char *name, QWidget *parent)
+QToolBar *frmWeb::createToolbar(ToolbarId id, QWidget *parent)
 {
     auto *bar = new QToolBar(parent);
-    bar->setObjectName(QLatin1String(name));
+    bar->setObjectName(QLatin1String(toolbarName(id)));
     bar->setMovable(false);
     bar->setFloatable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -183,7 +183,7 @@ QToolBar *frmWeb::createToolbar(ToolbarId id, const char *name, QWidget *parent)
         if (button.gapBefore)
             bar->addSeparator();
         QAction *action = bar->addAction(imageListPicture(button.pictureSlot), tr(button.caption));
-        action->setObjectName(QLatin1String(button.name));
+        action->setObjectName(objectNameOf(button));
         action->setData(QLatin1String(button.key));
         action->setToolTip(tr(button.toolTip));
         if (QWidget *widget = bar->widgetForAction(action))

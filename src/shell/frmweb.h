@@ -112,7 +112,7 @@ private:
     void createMenus();
     void createWindowKeys();
     void selectNeighbourTab(int step);
-    QToolBar *createToolbar(ToolbarId id, const char *name, QWidget *parent);
+    QToolBar *createToolbar(ToolbarId id, QWidget *parent);
     // Every route to a command ends here.
     void runCommand(const Command &command);
     Status runHandler(CommandHandler handler, BrowserPane *pane);
