@@ -11,9 +11,11 @@
 #include "ui/screenfit.h"
 #include "ui/twips.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QToolBar>

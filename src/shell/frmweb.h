@@ -12,9 +12,7 @@
 class AddressBox;
 class BrowserHabits;
 class Form1;
-class QAction;
 class QLabel;
-class QMenu;
 class QToolBar;
 class QUrl;
 class StatusPanels;
