@@ -119,8 +119,8 @@ private Q_SLOTS:
     void toolbarRouting();
     void siteCommandsSelectTheirTab_data();
     void siteCommandsSelectTheirTab();
-    void unguardedFailuresAreReported_data();
-    void unguardedFailuresAreReported();
+    void failuresByErrorMode_data();
+    void failuresByErrorMode();
     void help();
 
     void enterOpensTheTypedAddress();
@@ -771,9 +771,8 @@ void FrmWebTest::toolbarRouting()
         if (QAction *button = h.window->findChild<QAction *>(toolbar + QLatin1Char('_') + key))
             button->trigger();
         else
-            QCOMPARE(toolbarCommand(toolbar == QLatin1String("Toolbar1") ? ToolbarId::Toolbar1 : ToolbarId::Toolbar2,
-                                    key),
-                     ToolbarCommand::None);
+            QVERIFY(!toolbarCommand(toolbar == QLatin1String("Toolbar1") ? ToolbarId::Toolbar1 : ToolbarId::Toolbar2,
+                                    key));
 
         const int selected = tab ? tab : startTab;
         QCOMPARE(h.service()->calls, serviceCalls);
@@ -835,23 +834,70 @@ void FrmWebTest::siteCommandsSelectTheirTab()
     QCOMPARE(shown(h.service()->widget()), tab == 1);
 }
 
-void FrmWebTest::unguardedFailuresAreReported_data()
+void FrmWebTest::failuresByErrorMode_data()
 {
-    QTest::addColumn<QString>("item");
-    QTest::addColumn<QString>("failing");
+    // route: "menu" (the item's action), "toolbar" (a click on the button),
+    // "key" (the key typed into the window); then the menu item, the button
+    // or the key.
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<int>("startTab");
+    QTest::addColumn<QString>("failingPane"); // "service" or "auction"
+    QTest::addColumn<QString>("failing");     // the pane operation that fails
     QTest::addColumn<bool>("reported");
-    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("tab");             // selected afterwards
 
-    QTest::newRow("Stop") << "mnuStop" << "Stop" << true << 1;
-    QTest::newRow("Print") << "mnuPrint" << "ExecWBPrint" << true << 1;
-    QTest::newRow("Tarnwick: no tab switch either") << "mnuTarnwick" << "Navigate" << true << 2;
-    QTest::newRow("Back is resume-next") << "mnuBack" << "GoBack" << false << 1;
-    QTest::newRow("Refresh is resume-next") << "mnuRefresh" << "Refresh" << false << 1;
+    // Unguarded: the failure is told and ends the command, so no tab is selected.
+    QTest::newRow("Stop") << "menu" << "mnuStop" << 1 << "service" << "Stop" << true << 1;
+    QTest::newRow("Print") << "menu" << "mnuPrint" << 1 << "service" << "ExecWBPrint" << true << 1;
+    QTest::newRow("Tarnwick: no tab switch either") << "menu" << "mnuTarnwick" << 2 << "service" << "Navigate" << true
+                                                    << 2;
+    QTest::newRow("menu Stop on the auction tab") << "menu" << "mnuStop" << 2 << "auction" << "Stop" << true << 2;
+    QTest::newRow("menu Ebay: no tab switch") << "menu" << "mnuEbay" << 1 << "auction" << "Navigate" << true << 1;
+    QTest::newRow("menu FAQ: no tab switch") << "menu" << "mnuTarnwickHomepage" << 2 << "service" << "Navigate"
+                                             << true << 2;
+    QTest::newRow("menu Snipe: no tab switch") << "menu" << "mnuSnipe" << 2 << "service" << "Navigate2" << true << 2;
+    QTest::newRow("Ctrl+P") << "key" << "Ctrl+P" << 2 << "auction" << "ExecWBPrint" << true << 2;
+    QTest::newRow("Ctrl+S: no tab switch") << "key" << "Ctrl+S" << 2 << "service" << "Navigate2" << true << 2;
+
+    // Resume-next: the failure is passed over without a word.
+    QTest::newRow("Back is resume-next") << "menu" << "mnuBack" << 1 << "service" << "GoBack" << false << 1;
+    QTest::newRow("Refresh is resume-next") << "menu" << "mnuRefresh" << 1 << "service" << "Refresh" << false << 1;
+    QTest::newRow("menu Forward") << "menu" << "mnuForward" << 2 << "auction" << "GoForward" << false << 2;
+    QTest::newRow("Alt+Left") << "key" << "Alt+Left" << 2 << "auction" << "GoBack" << false << 2;
+    QTest::newRow("Alt+Right") << "key" << "Alt+Right" << 1 << "service" << "GoForward" << false << 1;
+    QTest::newRow("F5") << "key" << "F5" << 2 << "auction" << "Refresh" << false << 2;
+    QTest::newRow("Ctrl+R") << "key" << "Ctrl+R" << 1 << "service" << "Refresh" << false << 1;
+
+    // Every toolbar button is resume-next, on its own toolbar's pane.
+    const struct {
+        const char *key;
+        const char *failing;
+    } buttons[] = {{"back", "GoBack"}, {"forward", "GoForward"}, {"stop", "Stop"}, {"refresh", "Refresh"},
+                   {"print", "ExecWBPrint"}};
+    for (const auto &button : buttons) {
+        QTest::addRow("Toolbar1 %s", button.key)
+            << "toolbar" << QStringLiteral("Toolbar1_%1").arg(QLatin1String(button.key)) << 2 << "auction"
+            << button.failing << false << 2;
+        QTest::addRow("Toolbar2 %s", button.key)
+            << "toolbar" << QStringLiteral("Toolbar2_%1").arg(QLatin1String(button.key)) << 1 << "service"
+            << button.failing << false << 1;
+    }
+    QTest::newRow("Toolbar1 home") << "toolbar" << "Toolbar1_home" << 2 << "auction" << "Navigate" << false << 2;
+    // The submission ends at its failed post, and the toolbar says nothing.
+    QTest::newRow("Toolbar1 snipe: no tab switch") << "toolbar" << "Toolbar1_snipe" << 2 << "service" << "Navigate2"
+                                                   << false << 2;
+    // The service toolbar's home goes on to the auction tab after the failure.
+    QTest::newRow("Toolbar2 home goes on to its tab") << "toolbar" << "Toolbar2_home" << 1 << "auction" << "Navigate"
+                                                      << false << 2;
 }
 
-void FrmWebTest::unguardedFailuresAreReported()
+void FrmWebTest::failuresByErrorMode()
 {
-    QFETCH(QString, item);
+    QFETCH(QString, route);
+    QFETCH(QString, trigger);
+    QFETCH(int, startTab);
+    QFETCH(QString, failingPane);
     QFETCH(QString, failing);
     QFETCH(bool, reported);
     QFETCH(int, tab);
@@ -859,15 +905,32 @@ void FrmWebTest::unguardedFailuresAreReported()
     Harness h;
     h.start();
     h.window->show();
-    h.window->selectTab(tab);
-    h.service()->failNext = failing;
-    h.action(item.toLatin1().constData())->trigger();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    h.window->selectTab(startTab);
+    h.window->urlbox()->setEditText(QStringLiteral("http://auction.test/lot"));
+    FakePane *pane = failingPane == QLatin1String("service") ? h.service() : h.auction();
+    pane->failNext = failing;
 
+    if (route == QLatin1String("menu")) {
+        h.action(trigger.toLatin1().constData())->trigger();
+    } else if (route == QLatin1String("toolbar")) {
+        QToolBar *bar = h.window->toolbar(trigger.startsWith(QLatin1String("Toolbar1")) ? ToolbarId::Toolbar1
+                                                                                          : ToolbarId::Toolbar2);
+        QWidget *button = bar->widgetForAction(h.action(trigger.toLatin1().constData()));
+        QVERIFY(button && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+        QTest::keySequence(h.window->windowHandle(), QKeySequence(trigger, QKeySequence::PortableText));
+    }
+
+    // The failing step was reached.
+    QCOMPARE(pane->failNext, QString());
     const QString message = h.takeMessage();
     QCOMPARE(!message.isEmpty(), reported);
     if (reported)
         QVERIFY2(message.contains(QStringLiteral("%1 failed").arg(failing)), qPrintable(message));
     QCOMPARE(h.window->tabStrip()->SelectedItem(), tab);
+    QCOMPARE(shown(h.service()->widget()), tab == 1);
 }
 
 void FrmWebTest::help()

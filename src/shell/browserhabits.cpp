@@ -7,7 +7,6 @@
 #include "shell/tabstrip.h"
 #include "shell/zoom.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QShortcut>
@@ -21,29 +20,6 @@ constexpr int kZoomMessageMs = 2500;
 
 BrowserHabits::BrowserHabits(frmWeb *window) : QObject(window), m_window(window)
 {
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { openFind(); });
-    addShortcut(QKeySequence(Qt::Key_F3), [this] { findAgain(false); });
-    addShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { findAgain(true); });
-
-    // Plus is Shift+= on many keyboards; Ctrl+= is what the key cap says.
-    for (const QKeySequence &in : {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
-        addShortcut(in, [this] { zoom(1); });
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoom(-1); });
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { zoom(0); });
-
-    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::ALT | Qt::Key_D)})
-        addShortcut(keys, [this] { focusAddress(); });
-    // F6 goes between the address box and the page, both ways.
-    addShortcut(QKeySequence(Qt::Key_F6), [this] { switchAddressAndPage(); });
-
-    // The menu items themselves, so that these keys take exactly their road.
-    addShortcut(QKeySequence(Qt::Key_F5), "mnuRefresh");
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), "mnuRefresh");
-    addShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), "mnuBack");
-    addShortcut(QKeySequence(Qt::ALT | Qt::Key_Right), "mnuForward");
-    // The desktop's key to quit: File > Exit, which shows no key of its own.
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), "mnuExit");
-
     // Escape while typing an address puts back the page's own; an open list
     // of suggestions or addresses closes first, as it would without us.
     // (The box keeps the focus and hands its keys to its text.)
@@ -65,22 +41,6 @@ BrowserHabits::BrowserHabits(frmWeb *window) : QObject(window), m_window(window)
     qApp->installEventFilter(this);
 }
 
-void BrowserHabits::addShortcut(const QKeySequence &keys, const std::function<void()> &run)
-{
-    auto *shortcut = new QShortcut(keys, m_window);
-    shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, run);
-}
-
-void BrowserHabits::addShortcut(const QKeySequence &keys, const char *menuItem)
-{
-    QAction *action = m_window->findChild<QAction *>(QLatin1String(menuItem));
-    Q_ASSERT(action);
-    auto *shortcut = new QShortcut(keys, m_window);
-    shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, action, &QAction::trigger);
-}
-
 FindBar *BrowserHabits::findBar() const
 {
     return m_findBar;
@@ -100,13 +60,10 @@ BrowserPane *BrowserHabits::selectedPane() const
 
 // ----------------------------------------------------------------------- find
 
-void BrowserHabits::openFind()
+void BrowserHabits::openFind(BrowserPane &pane)
 {
-    BrowserPane *pane = selectedPane();
-    if (!pane)
-        return;
     if (!m_findBar) {
-        m_findBar = new FindBar(pane->widget());
+        m_findBar = new FindBar(pane.widget());
         connect(m_findBar, &FindBar::find, this, [this](const QString &text, bool backward) {
             if (m_findPane)
                 m_findPane->FindText(text, backward);
@@ -117,18 +74,18 @@ void BrowserHabits::openFind()
             m_findPane = nullptr;
         });
     }
-    if (m_findPane && m_findPane != pane)
+    if (m_findPane && m_findPane != &pane)
         closeFind();
-    m_findPane = pane;
-    m_findBar->openOver(pane->widget());
+    m_findPane = &pane;
+    m_findBar->openOver(pane.widget());
     if (!m_findBar->text().isEmpty())
-        pane->FindText(m_findBar->text(), false);
+        pane.FindText(m_findBar->text(), false);
 }
 
-void BrowserHabits::findAgain(bool backward)
+void BrowserHabits::findAgain(BrowserPane &pane, bool backward)
 {
-    if (!m_findBar || !m_findBar->isVisible() || m_findPane != selectedPane()) {
-        openFind();
+    if (!m_findBar || !m_findBar->isVisible() || m_findPane != &pane) {
+        openFind(pane);
         return;
     }
     m_findBar->findAgain(backward);
@@ -157,19 +114,13 @@ void BrowserHabits::onFindFinished(BrowserPane *pane, int activeMatch, int numbe
 
 // ----------------------------------------------------------------------- zoom
 
-void BrowserHabits::zoom(int direction)
+void BrowserHabits::zoom(BrowserPane &pane, int direction)
 {
-    if (BrowserPane *pane = selectedPane())
-        zoomPane(pane, direction);
-}
-
-void BrowserHabits::zoomPane(BrowserPane *pane, int direction)
-{
-    const int before = qRound(pane->zoomFactor() * 100);
+    const int before = qRound(pane.zoomFactor() * 100);
     const int after = direction == 0 ? kDefaultZoom : nextZoomStep(before, direction);
     if (after == before)
         return;
-    pane->setZoomFactor(after / 100.0);
+    pane.setZoomFactor(after / 100.0);
     // A passing note over panel 1: the pane's latest report shows again after it.
     m_window->statusPanels()->showMessage(zoomText(after), kZoomMessageMs);
 }
@@ -198,7 +149,7 @@ bool BrowserHabits::eventFilter(QObject *watched, QEvent *event)
                 while (qAbs(m_wheelDelta) >= QWheelEvent::DefaultDeltasPerStep) {
                     const int direction = m_wheelDelta > 0 ? 1 : -1;
                     m_wheelDelta -= direction * QWheelEvent::DefaultDeltasPerStep;
-                    zoomPane(pane, direction);
+                    zoom(*pane, direction);
                 }
                 return true;
             }

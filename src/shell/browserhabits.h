@@ -3,17 +3,14 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
-
 class BrowserPane;
 class FindBar;
-class QKeySequence;
 class frmWeb;
 
 // What users of desktop browsers reach for, on the main window: find in
-// page, zoom per pane, and the usual keys for the address box, refresh, back
-// and forward. The keys are window shortcuts that no menu shows; the find bar
-// is built when first asked for.
+// page, zoom per pane, and moving between the address box and the page. The
+// window's command table gives them their keys; the find bar is built when
+// first asked for.
 class BrowserHabits : public QObject
 {
     Q_OBJECT
@@ -24,13 +21,14 @@ public:
     // The find bar, once it has been opened.
     FindBar *findBar() const;
 
-    void openFind();
-    void findAgain(bool backward);
+    // The find bar over the pane; it closes when another tab is selected.
+    void openFind(BrowserPane &pane);
+    void findAgain(BrowserPane &pane, bool backward);
     void closeFind();
 
-    // Zooms the selected tab's pane one step in (direction > 0) or out, or
-    // back to 100 % (direction 0).
-    void zoom(int direction);
+    // Zooms the pane one step in (direction > 0) or out, or back to 100 %
+    // (direction 0).
+    void zoom(BrowserPane &pane, int direction);
     void focusAddress();
     // From the address box to the auction page; from anywhere else to the
     // address box.
@@ -40,11 +38,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void addShortcut(const QKeySequence &keys, const std::function<void()> &run);
-    void addShortcut(const QKeySequence &keys, const char *menuItem);
     BrowserPane *selectedPane() const;
     BrowserPane *paneOf(QObject *object) const;
-    void zoomPane(BrowserPane *pane, int direction);
     void onTabSelected();
     void onFindFinished(BrowserPane *pane, int activeMatch, int numberOfMatches);
 

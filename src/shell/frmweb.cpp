@@ -11,9 +11,11 @@
 #include "ui/screenfit.h"
 #include "ui/twips.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -63,9 +65,9 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     Web2->widget()->setObjectName(QStringLiteral("Web2Widget"));
     Web2->widget()->setGeometry(twipsRect(1200, 4440, 9495, 2000));
 
-    Toolbar1 = createToolbar(ToolbarId::Toolbar1, "Toolbar1", client);
+    Toolbar1 = createToolbar(ToolbarId::Toolbar1, client);
     Toolbar1->move(0, twipsToPixels(570));
-    Toolbar2 = createToolbar(ToolbarId::Toolbar2, "Toolbar2", client);
+    Toolbar2 = createToolbar(ToolbarId::Toolbar2, client);
 
     picboxAddress = new QWidget(client);
     picboxAddress->setObjectName(QStringLiteral("picboxAddress"));
@@ -87,11 +89,11 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     setStatusBar(StatusBar1);
     nameForScreenReaders();
 
+    m_habits = new BrowserHabits(this); // the window owns it
     createMenus();
-    createTabKeys();
+    createWindowKeys();
     connect(TabStrip1, &TabStrip::Click, this, &frmWeb::TabStrip1_Click);
     connectAuctionPane();
-    new BrowserHabits(this); // the window owns it
 
     // The client area of the design (under the menu bar), centred on the
     // screen, or what of it the screen has room for.
@@ -128,48 +130,47 @@ QToolBar *frmWeb::toolbar(ToolbarId id) const
 
 // ---------------------------------------------------------------- composition
 
-QMenu *frmWeb::addMenu(const char *name, const QString &caption)
+void frmWeb::createMenus()
 {
-    QMenu *menu = menuBar()->addMenu(caption);
-    menu->setObjectName(QLatin1String(name));
-    return menu;
+    for (const CommandMenu &entry : commandMenus()) {
+        QMenu *menu = menuBar()->addMenu(tr(entry.caption));
+        menu->setObjectName(QLatin1String(entry.name));
+        for (const Command &command : commands()) {
+            if (command.place != entry.place)
+                continue;
+            QAction *item = menu->addAction(tr(command.caption));
+            item->setObjectName(objectNameOf(command));
+            item->setShortcut(shortcutOf(command));
+            // Shortcuts work wherever the focus is in this window, web pages included.
+            item->setShortcutContext(Qt::WindowShortcut);
+            connect(item, &QAction::triggered, this, [this, &command] { runCommand(command); });
+        }
+    }
 }
 
-QAction *frmWeb::addMenuItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut,
-                             std::function<void()> handler)
+void frmWeb::createWindowKeys()
 {
-    QAction *action = menu->addAction(caption);
-    action->setObjectName(QLatin1String(name));
-    action->setShortcut(shortcut);
-    // Shortcuts work wherever the focus is in this window, web pages included.
-    action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, std::move(handler));
-    return action;
-}
-
-void frmWeb::createTabKeys()
-{
-    // The keys of desktop browsers for the next and previous tab. The window
-    // holds them, so they work wherever the focus is, web pages included.
-    auto addKeys = [this](const char *name, const QList<QKeySequence> &keys, int step) {
+    // The keys that no menu shows. The window holds them, so they work
+    // wherever the focus is, web pages included. A command that a menu shows
+    // as well keeps that item's name for it, with "Keys" after it.
+    for (const Command &command : commands()) {
+        const QList<QKeySequence> keys = windowKeysOf(command);
+        if (keys.isEmpty())
+            continue;
         auto *action = new QAction(this);
-        action->setObjectName(QLatin1String(name));
+        const QString name = objectNameOf(command);
+        action->setObjectName(command.place == CommandPlace::KeysOnly ? name : name + QLatin1String("Keys"));
         action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this, [this, step] { selectNeighbourTab(step); });
+        connect(action, &QAction::triggered, this, [this, &command] { runCommand(command); });
         addAction(action);
-    };
-    addKeys("nextTab", {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
-    addKeys("previousTab",
-            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
-             QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
-            -1);
+    }
 }
 
-QToolBar *frmWeb::createToolbar(ToolbarId id, const char *name, QWidget *parent)
+QToolBar *frmWeb::createToolbar(ToolbarId id, QWidget *parent)
 {
     auto *bar = new QToolBar(parent);
-    bar->setObjectName(QLatin1String(name));
+    bar->setObjectName(QLatin1String(toolbarName(id)));
     bar->setMovable(false);
     bar->setFloatable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -178,13 +179,13 @@ QToolBar *frmWeb::createToolbar(ToolbarId id, const char *name, QWidget *parent)
     QFont captions = bar->font();
     captions.setPointSizeF(captions.pointSizeF() * 0.9);
     bar->setFont(captions);
-    for (const ToolbarButton &button : toolbarButtons(id)) {
-        if (!button.key) {
-            bar->addSeparator();
+    for (const Command &button : commands()) {
+        if (toolbarOf(button) != id)
             continue;
-        }
+        if (button.gapBefore)
+            bar->addSeparator();
         QAction *action = bar->addAction(imageListPicture(button.pictureSlot), tr(button.caption));
-        action->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name), QLatin1String(button.key)));
+        action->setObjectName(objectNameOf(button));
         action->setData(QLatin1String(button.key));
         action->setToolTip(tr(button.toolTip));
         if (QWidget *widget = bar->widgetForAction(action))

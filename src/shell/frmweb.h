@@ -3,17 +3,16 @@
 #include "core/result.h"
 #include "settings/fixedvalues.h"
 #include "shell/browserpane.h"
-#include "shell/toolbars.h"
+#include "shell/commandtable.h"
 
 #include <QMainWindow>
 
 #include <functional>
 
 class AddressBox;
+class BrowserHabits;
 class Form1;
-class QAction;
 class QLabel;
-class QMenu;
 class QToolBar;
 class QUrl;
 class StatusPanels;
@@ -70,24 +69,26 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // Handlers, run by the window's own controls. Those that return a Status
-    // are unguarded from the menu: the menu reports their failure; callers in
-    // resume-next mode drop it.
+    // Handlers, run by the window's own controls. A command's row in the
+    // table gives the pane a handler works on; a handler that returns a
+    // Status stops at its first failed step and leaves it to the row's error
+    // mode.
     void Form_Load();
     void Form_Resize();
     void TabStrip1_Click();
-    Status mnuPrint_Click();
-    Status mnuBack_Click();
-    Status mnuForward_Click();
-    Status mnuStop_Click();
-    Status mnuRefresh_Click();
-    Status mnuEbay_Click();
-    Status mnuTarnwick_Click();
+    Status mnuPrint_Click(BrowserPane &pane);
+    Status mnuBack_Click(BrowserPane &pane);
+    Status mnuForward_Click(BrowserPane &pane);
+    Status mnuStop_Click(BrowserPane &pane);
+    Status mnuRefresh_Click(BrowserPane &pane);
+    Status mnuEbay_Click(BrowserPane &pane);
+    Status mnuTarnwick_Click(BrowserPane &pane);
     Status mnuSnipe_Click();
     void mnuSetHomepage_Click();
     void mnuTarnwickPassword_Click();
     Status mnuContents_Click();
-    Status mnuTarnwickHomepage_Click();
+    Status mnuTarnwickHomepage_Click(BrowserPane &pane);
+    Status goAuctionSiteHome(BrowserPane &pane);
     void Toolbar1_ButtonClick(const QString &key);
     void Toolbar2_ButtonClick(const QString &key);
     void Urlbox_KeyPress(int keyAscii);
@@ -107,15 +108,13 @@ private:
     // The keys go to the page of the selected tab.
     void focusSelectedPane();
     void createMenus();
-    void createTabKeys();
+    void createWindowKeys();
     void selectNeighbourTab(int step);
-    QMenu *addMenu(const char *name, const QString &caption);
-    QAction *addMenuItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut,
-                         std::function<void()> handler);
-    QToolBar *createToolbar(ToolbarId id, const char *name, QWidget *parent);
-    void runToolbarCommand(ToolbarId toolbar, const QString &key);
+    QToolBar *createToolbar(ToolbarId id, QWidget *parent);
+    // Every route to a command ends here.
+    void runCommand(const Command &command);
+    Status runHandler(CommandHandler handler, BrowserPane *pane);
     void connectAuctionPane();
-    Status applyToSelectedPane(Status (BrowserPane::*operation)());
     Status snipeAddress(const QString &address);
     void report(const Status &status);
     QString helpDocumentPath() const;
@@ -124,6 +123,7 @@ private:
     Form1 &m_passwordForm;
     setHomepageForm &m_homepageForm;
     DocumentOpener m_openDocument;
+    BrowserHabits *m_habits = nullptr;
 
     // Controls, by their designer names.
     QToolBar *Toolbar1 = nullptr;

@@ -1,4 +1,4 @@
-// frmWeb's commands: the menus, the toolbar buttons and what each runs.
+// frmWeb's commands: the one road of every command, and what each handler does.
 
 #include "shell/frmweb.h"
 
@@ -7,45 +7,11 @@
 #include "service/formpost.h"
 #include "settings/textfilestore.h"
 #include "shell/addressbox.h"
+#include "shell/browserhabits.h"
 #include "shell/tabstrip.h"
 #include "ui/failuremessage.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QUrl>
-
-void frmWeb::createMenus()
-{
-    auto unguarded = [this](Status (frmWeb::*handler)()) { return [this, handler] { report((this->*handler)()); }; };
-    auto resumeNext = [this](Status (frmWeb::*handler)()) { return [this, handler] { (void)(this->*handler)(); }; };
-
-    QMenu *file = addMenu("mnuFile", tr("&File"));
-    addMenuItem(file, "mnuPrint", tr("&Print"), QKeySequence(Qt::CTRL | Qt::Key_P),
-                unguarded(&frmWeb::mnuPrint_Click));
-    addMenuItem(file, "mnuExit", tr("&Exit"), {}, [this] { mnuExit_Click(); });
-
-    QMenu *navigate = addMenu("mnuNavigate", tr("&Navigate"));
-    addMenuItem(navigate, "mnuBack", tr("&Back"), {}, resumeNext(&frmWeb::mnuBack_Click));
-    addMenuItem(navigate, "mnuForward", tr("&Forward"), {}, resumeNext(&frmWeb::mnuForward_Click));
-    addMenuItem(navigate, "mnuStop", tr("&Stop"), {}, unguarded(&frmWeb::mnuStop_Click));
-    addMenuItem(navigate, "mnuRefresh", tr("&Refresh"), {}, resumeNext(&frmWeb::mnuRefresh_Click));
-    addMenuItem(navigate, "mnuEbay", tr("&Ebay"), {}, unguarded(&frmWeb::mnuEbay_Click));
-    addMenuItem(navigate, "mnuTarnwick", tr("&Tarnwick"), {}, unguarded(&frmWeb::mnuTarnwick_Click));
-
-    QMenu *tools = addMenu("mnuTools", tr("&Tools"));
-    addMenuItem(tools, "mnuSnipe", tr("&Snipe Auction"), QKeySequence(Qt::CTRL | Qt::Key_S),
-                unguarded(&frmWeb::mnuSnipe_Click));
-    addMenuItem(tools, "mnuSetHomepage", tr("&Set eBay homepage"), {},
-                [this] { mnuSetHomepage_Click(); });
-    addMenuItem(tools, "mnuTarnwickPassword", tr("&Store Tarnwick password"), {},
-                [this] { mnuTarnwickPassword_Click(); });
-
-    QMenu *help = addMenu("mnuHelp", tr("&Help"));
-    addMenuItem(help, "mnuContents", tr("&Contents"), QKeySequence(Qt::CTRL | Qt::Key_H),
-                unguarded(&frmWeb::mnuContents_Click));
-    addMenuItem(help, "mnuTarnwickHomepage", tr("&Tarnwick FAQ"), {},
-                unguarded(&frmWeb::mnuTarnwickHomepage_Click));
-}
 
 void frmWeb::mnuExit_Click()
 {
@@ -67,67 +33,144 @@ void frmWeb::report(const Status &status)
         showFailure(this, status.failure().message());
 }
 
-Status frmWeb::applyToSelectedPane(Status (BrowserPane::*operation)())
+void frmWeb::runCommand(const Command &command)
 {
-    if (TabStrip1->SelectedItem() == 1) {
-        if (Status done = (Web2->*operation)(); !done)
-            return done;
+    // False when the command ends here: an unguarded one at its first failure.
+    auto step = [&](BrowserPane *pane) {
+        const Status done = runHandler(command.handler, pane);
+        if (done || command.errors == ErrorMode::ResumeNext)
+            return true;
+        report(done);
+        return false;
+    };
+    const CommandPane pane = paneOf(command);
+    if (pane == CommandPane::SelectedTab) {
+        // Two tests in turn, each on the tab selected at that moment.
+        if (TabStrip1->SelectedItem() == 1 && !step(Web2))
+            return;
+        if (TabStrip1->SelectedItem() == 2 && !step(Web))
+            return;
+    } else if (!step(pane == CommandPane::Service ? Web2 : pane == CommandPane::Auction ? Web : nullptr)) {
+        return;
     }
-    if (TabStrip1->SelectedItem() == 2) {
-        if (Status done = (Web->*operation)(); !done)
-            return done;
+    if (command.tabAfterwards)
+        selectTab(command.tabAfterwards);
+}
+
+Status frmWeb::runHandler(CommandHandler handler, BrowserPane *pane)
+{
+    // The table gives a pane to every handler that works on one.
+    switch (handler) {
+    case CommandHandler::mnuPrint_Click:
+        return mnuPrint_Click(*pane);
+    case CommandHandler::mnuExit_Click:
+        mnuExit_Click();
+        return {};
+    case CommandHandler::mnuBack_Click:
+        return mnuBack_Click(*pane);
+    case CommandHandler::mnuForward_Click:
+        return mnuForward_Click(*pane);
+    case CommandHandler::mnuStop_Click:
+        return mnuStop_Click(*pane);
+    case CommandHandler::mnuRefresh_Click:
+        return mnuRefresh_Click(*pane);
+    case CommandHandler::mnuEbay_Click:
+        return mnuEbay_Click(*pane);
+    case CommandHandler::mnuTarnwick_Click:
+        return mnuTarnwick_Click(*pane);
+    case CommandHandler::mnuSnipe_Click:
+        return mnuSnipe_Click();
+    case CommandHandler::mnuSetHomepage_Click:
+        mnuSetHomepage_Click();
+        return {};
+    case CommandHandler::mnuTarnwickPassword_Click:
+        mnuTarnwickPassword_Click();
+        return {};
+    case CommandHandler::mnuContents_Click:
+        return mnuContents_Click();
+    case CommandHandler::mnuTarnwickHomepage_Click:
+        return mnuTarnwickHomepage_Click(*pane);
+    case CommandHandler::goAuctionSiteHome:
+        return goAuctionSiteHome(*pane);
+    case CommandHandler::nextTab:
+        selectNeighbourTab(1);
+        return {};
+    case CommandHandler::previousTab:
+        selectNeighbourTab(-1);
+        return {};
+    case CommandHandler::openFind:
+        m_habits->openFind(*pane);
+        return {};
+    case CommandHandler::findNext:
+        m_habits->findAgain(*pane, false);
+        return {};
+    case CommandHandler::findPrevious:
+        m_habits->findAgain(*pane, true);
+        return {};
+    case CommandHandler::zoomIn:
+        m_habits->zoom(*pane, 1);
+        return {};
+    case CommandHandler::zoomOut:
+        m_habits->zoom(*pane, -1);
+        return {};
+    case CommandHandler::zoomReset:
+        m_habits->zoom(*pane, 0);
+        return {};
+    case CommandHandler::focusAddress:
+        m_habits->focusAddress();
+        return {};
+    case CommandHandler::switchAddressAndPage:
+        m_habits->switchAddressAndPage();
+        return {};
     }
     return {};
 }
 
-Status frmWeb::mnuPrint_Click()
+Status frmWeb::mnuPrint_Click(BrowserPane &pane)
 {
-    return applyToSelectedPane(&BrowserPane::ExecWBPrint);
+    return pane.ExecWBPrint();
 }
 
-Status frmWeb::mnuBack_Click()
+Status frmWeb::mnuBack_Click(BrowserPane &pane)
 {
-    return applyToSelectedPane(&BrowserPane::GoBack);
+    return pane.GoBack();
 }
 
-Status frmWeb::mnuForward_Click()
+Status frmWeb::mnuForward_Click(BrowserPane &pane)
 {
-    return applyToSelectedPane(&BrowserPane::GoForward);
+    return pane.GoForward();
 }
 
-Status frmWeb::mnuStop_Click()
+Status frmWeb::mnuStop_Click(BrowserPane &pane)
 {
-    return applyToSelectedPane(&BrowserPane::Stop);
+    return pane.Stop();
 }
 
-Status frmWeb::mnuRefresh_Click()
+Status frmWeb::mnuRefresh_Click(BrowserPane &pane)
 {
-    return applyToSelectedPane(&BrowserPane::Refresh);
+    return pane.Refresh();
 }
 
-Status frmWeb::mnuEbay_Click()
+Status frmWeb::mnuEbay_Click(BrowserPane &pane)
 {
-    Web->setSilent(true);
-    if (Status done = Web->Navigate(m_context.values.auctionSiteHome); !done)
-        return done;
-    selectTab(2);
-    return {};
+    pane.setSilent(true);
+    return goAuctionSiteHome(pane);
 }
 
-Status frmWeb::mnuTarnwick_Click()
+Status frmWeb::goAuctionSiteHome(BrowserPane &pane)
 {
-    if (Status done = Web2->Navigate(m_context.values.serviceRoot); !done)
-        return done;
-    selectTab(1);
-    return {};
+    // The auction site's own home, never the page stored with Set Homepage.
+    return pane.Navigate(m_context.values.auctionSiteHome);
 }
 
-Status frmWeb::mnuTarnwickHomepage_Click()
+Status frmWeb::mnuTarnwick_Click(BrowserPane &pane)
 {
-    if (Status done = Web2->Navigate(m_context.values.serviceRoot + QStringLiteral("/faq.cfm")); !done)
-        return done;
-    selectTab(1);
-    return {};
+    return pane.Navigate(m_context.values.serviceRoot);
+}
+
+Status frmWeb::mnuTarnwickHomepage_Click(BrowserPane &pane)
+{
+    return pane.Navigate(m_context.values.serviceRoot + QStringLiteral("/faq.cfm"));
 }
 
 Status frmWeb::mnuSnipe_Click()
@@ -171,49 +214,12 @@ Status frmWeb::mnuContents_Click()
 
 void frmWeb::Toolbar1_ButtonClick(const QString &key)
 {
-    runToolbarCommand(ToolbarId::Toolbar1, key);
+    if (const Command *command = toolbarCommand(ToolbarId::Toolbar1, key))
+        runCommand(*command);
 }
 
 void frmWeb::Toolbar2_ButtonClick(const QString &key)
 {
-    runToolbarCommand(ToolbarId::Toolbar2, key);
-}
-
-void frmWeb::runToolbarCommand(ToolbarId toolbar, const QString &key)
-{
-    // Each button works on its own toolbar's pane, whatever tab is selected,
-    // and a failed step is passed over.
-    BrowserPane *pane = toolbar == ToolbarId::Toolbar1 ? Web : Web2;
-    switch (toolbarCommand(toolbar, key)) {
-    case ToolbarCommand::Back:
-        (void)pane->GoBack();
-        break;
-    case ToolbarCommand::Forward:
-        (void)pane->GoForward();
-        break;
-    case ToolbarCommand::Stop:
-        (void)pane->Stop();
-        break;
-    case ToolbarCommand::Refresh:
-        (void)pane->Refresh();
-        break;
-    case ToolbarCommand::Home:
-        // Home is the auction site's on both toolbars; the service toolbar's
-        // also brings the auction tab forward.
-        (void)Web->Navigate(m_context.values.auctionSiteHome);
-        if (toolbar == ToolbarId::Toolbar2)
-            selectTab(2);
-        break;
-    case ToolbarCommand::Snipe:
-        (void)mnuSnipe_Click();
-        break;
-    case ToolbarCommand::Print:
-        (void)pane->ExecWBPrint();
-        break;
-    case ToolbarCommand::Help:
-        (void)mnuContents_Click();
-        break;
-    case ToolbarCommand::None:
-        break;
-    }
+    if (const Command *command = toolbarCommand(ToolbarId::Toolbar2, key))
+        runCommand(*command);
 }
