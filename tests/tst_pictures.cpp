@@ -1,0 +1,90 @@
+// The pictures that the program draws from memory are the ones its SVG files
+// show: each of them drawn afresh here by Qt's own SVG reader, pixel for pixel.
+#include "ui/imagelist.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
+#include <QTest>
+
+class PicturesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void toolbarPictures_data();
+    void toolbarPictures();
+    void noPictureOutsideTheSlots();
+    void programIcon_data();
+    void programIcon();
+};
+
+namespace {
+
+QImage fromSvg(const QString &file, int size)
+{
+    QImageReader reader(QStringLiteral(TARNWICK_ICONS_DIR "/") + file);
+    reader.setScaledSize(QSize(size, size));
+    return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage fromIcon(const QIcon &icon, int size)
+{
+    // The pixmap the icon holds for exactly this size, not one scaled to it.
+    const QPixmap pixmap = icon.pixmap(QSize(size, size));
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+void PicturesTest::toolbarPictures_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("file");
+
+    // The slots of ImageList3 and what each shows.
+    const char *files[] = {"back", "forward", "find", "bookmarks", "home", "help",
+                           "print", "refresh", "open", "snipe", "stop"};
+    for (int slot = 1; slot <= 11; ++slot)
+        QTest::addRow("slot %d", slot) << slot << QStringLiteral("toolbar/%1.svg").arg(QLatin1String(files[slot - 1]));
+}
+
+void PicturesTest::toolbarPictures()
+{
+    QFETCH(int, slot);
+    QFETCH(QString, file);
+
+    const QIcon icon = imageListPicture(slot);
+    // Small screens and screens at twice the scale.
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+    for (const int size : {16, 32}) {
+        const QImage expected = fromSvg(file, size);
+        QVERIFY(!expected.isNull());
+        QCOMPARE(fromIcon(icon, size), expected);
+    }
+}
+
+void PicturesTest::noPictureOutsideTheSlots()
+{
+    QVERIFY(imageListPicture(0).isNull());
+    QVERIFY(imageListPicture(12).isNull());
+}
+
+void PicturesTest::programIcon_data()
+{
+    QTest::addColumn<int>("size");
+    // The window manager's sizes, and the status bar's 20 pixels at both scales.
+    for (const int size : {16, 20, 24, 32, 40, 48, 64, 128})
+        QTest::addRow("%d", size) << size;
+}
+
+void PicturesTest::programIcon()
+{
+    QFETCH(int, size);
+    const QIcon icon = ::programIcon();
+    QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+    QCOMPARE(fromIcon(icon, size), fromSvg(QStringLiteral("tarnwick.svg"), size));
+}
+
+QTEST_MAIN(PicturesTest)
+#include "tst_pictures.moc"
