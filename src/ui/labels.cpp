@@ -1,5 +1,6 @@
 #include "ui/labels.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QRegularExpression>
@@ -25,7 +26,39 @@ bool fits(const LabelRoom &entry, qreal pointSize)
     return needed.width() <= entry.room.width() && needed.height() <= entry.room.height();
 }
 
+// Fits the labels on the first show of any of them, then goes.
+class FitOnFirstShow final : public QObject
+{
+public:
+    explicit FitOnFirstShow(const QList<LabelRoom> &labels) : QObject(labels.first().label), m_labels(labels)
+    {
+        for (const LabelRoom &entry : labels)
+            entry.label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            for (const LabelRoom &entry : m_labels)
+                entry.label->removeEventFilter(this);
+            fitLabelFonts(m_labels);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QList<LabelRoom> m_labels;
+};
+
 } // namespace
+
+void fitLabelFontsWhenShown(const QList<LabelRoom> &labels)
+{
+    if (!labels.isEmpty())
+        new FitOnFirstShow(labels); // owned by the first label
+}
 
 void fitLabelFonts(const QList<LabelRoom> &labels)
 {
