@@ -3,6 +3,7 @@
 #include "app/coredumps.h"
 #include "app/singleinstance.h"
 #include "app/terminationsignals.h"
+#include "app/warmup.h"
 #include "dialogs/form1.h"
 #include "dialogs/sethomepageform.h"
 #include "settings/logging.h"
@@ -53,6 +54,7 @@ int runProgram(QApplication &app, const QUrl &address, const ProgramHooks &hooks
     if (const std::optional<int> ended = becomeTheRunningCopy(instance, address))
         return *ended;
     startupMark("no other copy running");
+    const StartupWarmUp warmUp;
 
     const FixedValues values = FixedValues::fromEnvironment();
     const QString programFolder = QCoreApplication::applicationDirPath();
