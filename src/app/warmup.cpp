@@ -1,7 +1,6 @@
 #include "app/warmup.h"
 
 #include <QFont>
-#include <QImageReader>
 
 StartupWarmUp::StartupWarmUp()
     : m_thread([] {
@@ -11,8 +10,6 @@ StartupWarmUp::StartupWarmUp()
               font.setStyleHint(hint);
               (void)font.defaultFamily();
           }
-          // Loads every image plugin, and hands them to the main thread.
-          (void)QImageReader::supportedImageFormats();
       })
 {
 }
