@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <limits>
@@ -81,12 +80,24 @@ void fitLabelFonts(const QList<LabelRoom> &labels)
 
 QString nameFromCaption(const QString &caption)
 {
-    QString text = caption;
-    // "&&" is a shown ampersand; a single one marks the mnemonic.
-    text.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
-    const qsizetype sentenceEnd = text.indexOf(QRegularExpression(QStringLiteral("[.?!]\\s")));
-    if (sentenceEnd >= 0)
-        text.truncate(sentenceEnd);
+    // "&&" is a shown ampersand; a single one marks the mnemonic. Plain
+    // string work: a regular expression here would load PCRE at every start.
+    QString text;
+    text.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && i + 1 < caption.size() && caption.at(i + 1) != QLatin1Char('\n'))
+            ++i;
+        text += caption.at(i);
+    }
+    // The first sentence: up to a full stop, question or exclamation mark
+    // that a space follows.
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if ((c == QLatin1Char('.') || c == QLatin1Char('?') || c == QLatin1Char('!')) && text.at(i + 1).isSpace()) {
+            text.truncate(i);
+            break;
+        }
+    }
     text = text.trimmed();
     while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char('.')))
         text.chop(1);
