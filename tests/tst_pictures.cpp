@@ -1,11 +1,17 @@
 // The pictures that the program draws from memory are the ones its SVG files
 // show: each of them drawn afresh here by Qt's own SVG reader, pixel for pixel.
+#include "ui/deferredicons.h"
 #include "ui/imagelist.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
+#include <QMainWindow>
+#include <QStyle>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 class PicturesTest : public QObject
 {
@@ -17,6 +23,7 @@ private slots:
     void noPictureOutsideTheSlots();
     void programIcon_data();
     void programIcon();
+    void overflowButtonShowsTheStylesPicture();
 };
 
 namespace {
@@ -84,6 +91,27 @@ void PicturesTest::programIcon()
     const QIcon icon = ::programIcon();
     QVERIFY(icon.availableSizes().contains(QSize(size, size)));
     QCOMPARE(fromIcon(icon, size), fromSvg(QStringLiteral("tarnwick.svg"), size));
+}
+
+void PicturesTest::overflowButtonShowsTheStylesPicture()
+{
+    const QImage expected =
+        QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16).toImage();
+    QVERIFY(!expected.isNull());
+    // The program's style fetches this picture only when it is drawn.
+    deferSeldomShownIcons();
+
+    QMainWindow window;
+    QToolBar *bar = window.addToolBar(QStringLiteral("bar"));
+    for (int i = 0; i < 20; ++i)
+        bar->addAction(QStringLiteral("Action %1").arg(i));
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    QVERIFY(more);
+    QTRY_VERIFY(more->isVisible());
+    QCOMPARE(more->icon().pixmap(16).toImage(), expected);
 }
 
 QTEST_MAIN(PicturesTest)

@@ -12,6 +12,7 @@
 #include "shell/frmweb.h"
 #include "shell/startuptrace.h"
 #include "shell/webenginepane.h"
+#include "ui/deferredicons.h"
 #include "ui/imagelist.h"
 
 #include <QApplication>
@@ -55,6 +56,7 @@ int runProgram(QApplication &app, const QUrl &address, const ProgramHooks &hooks
         return *ended;
     startupMark("no other copy running");
     const StartupWarmUp warmUp;
+    deferSeldomShownIcons();
 
     const FixedValues values = FixedValues::fromEnvironment();
     const QString programFolder = QCoreApplication::applicationDirPath();
