@@ -1,6 +1,8 @@
 #include "app/warmup.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 
 StartupWarmUp::StartupWarmUp()
     : m_thread([] {
@@ -10,6 +12,10 @@ StartupWarmUp::StartupWarmUp()
               font.setStyleHint(hint);
               (void)font.defaultFamily();
           }
+          // The fallback fonts of the widgets' font, which Qt keeps for every
+          // thread. (The font itself it loads again on the main thread: Qt
+          // keeps loaded fonts per thread.)
+          (void)QFontMetrics(QGuiApplication::font()).horizontalAdvance(QLatin1Char('T'));
       })
 {
 }

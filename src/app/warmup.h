@@ -7,8 +7,8 @@
 // processes to start: Qt's font database, with fontconfig's configuration
 // and the default families that the engine's settings ask for (some twenty
 // milliseconds that the engine spends on the main thread right after that
-// wait). The database is thread-safe and keeps what it found for every
-// thread.
+// wait), and the fallback fonts of the widgets' font. The database is
+// thread-safe and keeps what it found for every thread.
 //
 // Make it once the application object exists and no other copy of the
 // program runs; it waits for its thread when it goes, before the application
