@@ -161,7 +161,9 @@ class Bench:
 
     def floor_run(self, counted, idle=False, user=None):
         home = self.home()
-        env = b.program_environment(self.server.root, home, None, user)
+        # The program's logging rules too: Qt checks every logging category
+        # that the engine makes against them, a cost that both pay alike.
+        env = b.program_environment(self.server.root, home, {"QT_LOGGING_RULES": TRACE_RULES}, user)
         argv = [str(b.bench_tool(self.build_dir, "tarnwick-floor")), self.server.root + "?source=program",
                 self.server.url("/auction-home"), self.server.url(b.SIGN_IN_PATH), expected_sign_in_body().decode()]
         log = self.work / "floor.log"
