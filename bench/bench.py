@@ -54,12 +54,14 @@ import benchlib as b  # noqa: E402
 
 # (figure, against what, at most this many times it); snipe and idle in their units.
 TARGETS = {
-    ("start_ms", "floor"): 1.05,
+    ("start_ms", "floor"): 1.00,
     ("start_ms", "chromium"): 0.4,
-    ("distinct_mib", "floor"): 1.05,
+    ("distinct_mib", "floor"): 1.02,
     ("distinct_mib", "chromium"): 0.5,
-    ("window_ms", "floor"): 1.15,
+    ("window_ms", "floor"): 1.00,
 }
+# The same against the floor as the unprivileged user with the sandbox on.
+USER_TARGETS = {name: limit for (name, against), limit in TARGETS.items() if against == "floor"}
 TARGET_SNIPE_MEDIAN_MS = 8.0
 TARGET_SNIPE_P90_MS = 15.0
 TARGET_IDLE_CPU_PERCENT = 0.5
@@ -159,7 +161,9 @@ class Bench:
 
     def floor_run(self, counted, idle=False, user=None):
         home = self.home()
-        env = b.program_environment(self.server.root, home, None, user)
+        # The program's logging rules too: Qt checks every logging category
+        # that the engine makes against them, a cost that both pay alike.
+        env = b.program_environment(self.server.root, home, {"QT_LOGGING_RULES": TRACE_RULES}, user)
         argv = [str(b.bench_tool(self.build_dir, "tarnwick-floor")), self.server.root + "?source=program",
                 self.server.url("/auction-home"), self.server.url(b.SIGN_IN_PATH), expected_sign_in_body().decode()]
         log = self.work / "floor.log"
@@ -359,7 +363,9 @@ def summarise(runs, user_runs, args, extra_env, isolated):
                 for name, key in (("start", "start_to_sign_in_s"), ("window", "window_shown_s"))}
     if "floor" in as_user and "program" in as_user:
         for name in ("start_ms", "window_ms", "distinct_mib"):
-            ratios[f"user {name}/floor"] = as_user["program"][name]["median"] / as_user["floor"][name]["median"]
+            ratio = as_user["program"][name]["median"] / as_user["floor"][name]["median"]
+            ratios[f"user {name}/floor"] = ratio
+            targets[f"user {name}/floor <= {USER_TARGETS[name]}"] = ratio <= USER_TARGETS[name]
     targets[f"snipe median <= {TARGET_SNIPE_MEDIAN_MS} ms"] = program["snipe_ms"]["median"] <= TARGET_SNIPE_MEDIAN_MS
     targets[f"snipe p90 <= {TARGET_SNIPE_P90_MS} ms"] = program["snipe_ms"]["p90"] <= TARGET_SNIPE_P90_MS
     if program["idle_cpu_percent"]["median"] is not None:
@@ -420,13 +426,16 @@ def print_table(summary):
                              for k, ok in found)
         return "" if not found else ("yes" if found[0][1] else "NO")
 
+    def limits(name):
+        return ", ".join(f"≤ {limit:.2f} × {against.replace('chromium', 'Chromium')}"
+                         for (figure, against), limit in TARGETS.items() if figure == name)
+
     rows = [
-        ("start → sign-in POST received, ms", "start_ms", 0, "≤ 1.05 × floor, ≤ 0.4 × Chromium",
-         met("start_ms/")),
-        ("start → main window mapped and drawn, ms", "window_ms", 0, "≤ 1.15 × floor", met("window_ms/")),
+        ("start → sign-in POST received, ms", "start_ms", 0, limits("start_ms"), met("start_ms/")),
+        ("start → main window mapped and drawn, ms", "window_ms", 0, limits("window_ms"), met("window_ms/")),
         ("  of which: mapped, ms", "window_mapped_ms", 0, "", ""),
         (f"distinct pages of the process tree at {summary['config']['memory_after_s']:.0f} s, MiB", "distinct_mib",
-         0, "≤ 1.05 × floor, ≤ 0.5 × Chromium", met("distinct_mib/")),
+         0, limits("distinct_mib"), met("distinct_mib/")),
         ("PSS of the process tree (moves with the machine's load), MiB", "pss_mib", 0, "", ""),
         ("processes in the tree", "processes", 0, "", ""),
         (f"idle CPU, % of one core ({summary['config']['idle_s']:.0f} s; min–max of 5 s slices)",
@@ -452,7 +461,8 @@ def print_table(summary):
             value = ratios.get(f"user {name}/floor")
             lines.append([f"as {user}, sandbox on: {title}", b.cell(as_user["program"][name]),
                           b.cell(as_user.get("floor", {}).get(name)), "–",
-                          "–" if value is None else f"{value:.2f}", "–", "", ""])
+                          "–" if value is None else f"{value:.2f}", "–", f"≤ {USER_TARGETS[name]:.2f} × floor",
+                          met(f"user {name}/")])
     for line in lines:
         print("| " + " | ".join(line) + " |")
     if summary["sandbox_on_over_root_same_rounds"]:

@@ -9,6 +9,7 @@
 #include "support/fileaccess.h"
 #include "support/files.h"
 #include "ui/failuremessage.h"
+#include "ui/labels.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -72,6 +73,8 @@ private Q_SLOTS:
     void failedCredentialWrite_data();
     void failedCredentialWrite();
     void failedSaveIsShownBeforeAPendingClose();
+    void namesFromCaptions_data();
+    void namesFromCaptions();
     void inputsAreNamedAfterTheirLabels_data();
     void inputsAreNamedAfterTheirLabels();
     void labelsShareOneFontSize_data();
@@ -426,6 +429,30 @@ void DialogsTest::failedSaveIsShownBeforeAPendingClose()
     // Read, the failure goes, and the dialog with it as the user asked.
     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     QTRY_VERIFY(!m_form1->isOpen());
+}
+
+void DialogsTest::namesFromCaptions_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("closing colon") << "User Name:" << "User Name";
+    QTest::newRow("mnemonic") << "&Address:" << "Address";
+    QTest::newRow("mnemonic inside") << "Pass&word:" << "Password";
+    QTest::newRow("shown ampersand") << "Bid && Win:" << "Bid & Win";
+    QTest::newRow("ampersand at the end") << "Tools &" << "Tools &";
+    QTest::newRow("first sentence") << "Set it. Then save." << "Set it";
+    QTest::newRow("question") << "Sure? Say so." << "Sure";
+    QTest::newRow("exclamation before a line break") << "Careful!\nRead on" << "Careful";
+    QTest::newRow("full stop inside a word") << "Open www.ebay.com now" << "Open www.ebay.com now";
+    QTest::newRow("full stop at the end") << "Find." << "Find";
+    QTest::newRow("spaces around") << "  Find:  " << "Find";
+}
+
+void DialogsTest::namesFromCaptions()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, name);
+    QCOMPARE(nameFromCaption(caption), name);
 }
 
 void DialogsTest::inputsAreNamedAfterTheirLabels_data()

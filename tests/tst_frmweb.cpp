@@ -656,6 +656,11 @@ void FrmWebTest::tabSwitching()
     QCOMPARE(shown(h.auction()->widget()), !serviceShown);
     QCOMPARE(shown(h.window->urlbox()), !serviceShown);
     QCOMPARE(shown(h.window->addressLabel()), !serviceShown);
+    if (!serviceShown) {
+        // Its caption fits the box that clips it, in whatever font this desktop has.
+        const QLabel *label = h.window->addressLabel();
+        QVERIFY(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->parentWidget()->width());
+    }
     // Neither the tab strip nor the status bar is ever hidden.
     QVERIFY(shown(h.window->tabStrip()));
     QVERIFY(shown(h.window->statusPanels()));

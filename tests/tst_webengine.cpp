@@ -634,6 +634,9 @@ void WebEngineTest::reloadOfASignInAsksFirst()
     QVERIFY(question->findChild<QLabel *>(QStringLiteral("resendText")));
     QCOMPARE(question->findChild<QLabel *>(QStringLiteral("resendText"))->text(),
              QStringLiteral("This page was sent as a form. Send it again?"));
+    // Its pictures, fetched only now that it asks.
+    QVERIFY(!question->findChild<QLabel *>(QStringLiteral("resendPicture"))->pixmap().isNull());
+    QVERIFY(!question->findChild<QAbstractButton *>(QStringLiteral("resendClose"))->icon().isNull());
     QCOMPARE(m_server->requestsTo("/cl/logincheck.cfm").size(), 1);
 
     if (answer == QLatin1String("yes")) {

@@ -3,6 +3,7 @@
 #include "app/coredumps.h"
 #include "app/singleinstance.h"
 #include "app/terminationsignals.h"
+#include "app/warmup.h"
 #include "dialogs/form1.h"
 #include "dialogs/sethomepageform.h"
 #include "settings/logging.h"
@@ -11,6 +12,7 @@
 #include "shell/frmweb.h"
 #include "shell/startuptrace.h"
 #include "shell/webenginepane.h"
+#include "ui/deferredicons.h"
 #include "ui/imagelist.h"
 
 #include <QApplication>
@@ -53,6 +55,8 @@ int runProgram(QApplication &app, const QUrl &address, const ProgramHooks &hooks
     if (const std::optional<int> ended = becomeTheRunningCopy(instance, address))
         return *ended;
     startupMark("no other copy running");
+    const StartupWarmUp warmUp;
+    deferSeldomShownIcons();
 
     const FixedValues values = FixedValues::fromEnvironment();
     const QString programFolder = QCoreApplication::applicationDirPath();

@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -147,13 +147,18 @@ void syncFolderOf(const QString &file)
 // make an unnamed temporary file, or for the moment before the rename.)
 bool isOurTemporary(const QString &fileName)
 {
-    static const QRegularExpression pattern = [] {
-        QStringList names;
-        for (const char *name : {settingsfiles::kServiceStart, settingsfiles::kAuctionStart, settingsfiles::kCredentials})
-            names << QRegularExpression::escape(QLatin1String(name));
-        return QRegularExpression(QStringLiteral("^\\.(?:%1)\\.tmp-[0-9a-z]{1,7}$").arg(names.join(QLatin1Char('|'))));
-    }();
-    return pattern.match(fileName).hasMatch();
+    // Plain string work: a regular expression here would load PCRE at every start.
+    for (const char *name : {settingsfiles::kServiceStart, settingsfiles::kAuctionStart, settingsfiles::kCredentials}) {
+        const QString prefix = QLatin1Char('.') + QLatin1String(name) + QLatin1String(".tmp-");
+        if (!fileName.startsWith(prefix))
+            continue;
+        const QStringView suffix = QStringView(fileName).mid(prefix.size());
+        return !suffix.isEmpty() && suffix.size() <= 7
+            && std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+                   return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+               });
+    }
+    return false;
 }
 
 } // namespace

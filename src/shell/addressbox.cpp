@@ -9,9 +9,13 @@
 AddressBox::AddressBox(QWidget *parent)
     : QComboBox(parent), m_completer(new QCompleter(this)), m_completions(new QStringListModel(this))
 {
-    setEditable(true);
+    // The box's own completer would complete from the first letter. A line
+    // edit that brings a completer keeps the box from making one at all.
+    auto *edit = new QLineEdit(this);
+    edit->setCompleter(m_completer);
+    setLineEdit(edit);
+    edit->setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
-    setCompleter(nullptr); // the box's own completer would complete from the first letter
     setMaxVisibleItems(20);
 
     m_completer->setModel(m_completions);

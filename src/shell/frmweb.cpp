@@ -76,7 +76,7 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(twipsRect(0, 0, 735, 495));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    fitLabelFonts({{Label1, picboxAddress->size()}});
+    fitLabelFontsWhenShown({{Label1, picboxAddress->size()}});
 
     Urlbox = new AddressBox(client);
     Urlbox->setObjectName(QStringLiteral("Urlbox"));

@@ -22,9 +22,8 @@ ResendBar::ResendBar(QWidget *focusAfter, QWidget *parent)
     setBackgroundRole(QPalette::ToolTipBase);
     setForegroundRole(QPalette::ToolTipText);
 
-    const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this).pixmap(iconSize));
+    m_picture = new QLabel(this);
+    m_picture->setObjectName(QStringLiteral("resendPicture"));
     auto *text = new QLabel(tr("This page was sent as a form. Send it again?"), this);
     text->setObjectName(QStringLiteral("resendText"));
     text->setWordWrap(true);
@@ -36,36 +35,48 @@ ResendBar::ResendBar(QWidget *focusAfter, QWidget *parent)
     // Enter answers with the button that has the focus, as in a dialog.
     m_yes->setAutoDefault(true);
     m_no->setAutoDefault(true);
-    auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("resendClose"));
-    close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this));
-    close->setToolTip(tr("Close (Escape)"));
-    close->setAutoRaise(true);
-    close->setFocusPolicy(Qt::NoFocus);
+    m_close = new QToolButton(this);
+    m_close->setObjectName(QStringLiteral("resendClose"));
+    m_close->setToolTip(tr("Close (Escape)"));
+    m_close->setAutoRaise(true);
+    m_close->setFocusPolicy(Qt::NoFocus);
     // Tab from the page's side reaches No first, the answer that sends nothing.
     setTabOrder(m_no, m_yes);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(6, 3, 3, 3);
     row->setSpacing(6);
-    row->addWidget(icon);
+    row->addWidget(m_picture);
     row->addWidget(text, 1);
     row->addWidget(m_yes);
     row->addWidget(m_no);
-    row->addWidget(close);
+    row->addWidget(m_close);
 
     connect(m_yes, &QPushButton::clicked, this, [this] { answer(true); });
     connect(m_no, &QPushButton::clicked, this, [this] { answer(false); });
-    connect(close, &QToolButton::clicked, this, [this] { answer(false); });
+    connect(m_close, &QToolButton::clicked, this, [this] { answer(false); });
     QFrame::hide();
 }
 
 void ResendBar::ask(bool takeFocus)
 {
     m_asking = true;
+    showPictures();
     show();
     if (takeFocus && isVisible())
         m_no->setFocus(Qt::OtherFocusReason);
+}
+
+void ResendBar::showPictures()
+{
+    // The style's pictures come from the icon theme, whose first look-up
+    // costs the start of the program more than the rest of the bar: they are
+    // fetched once the bar is first asked for.
+    if (std::exchange(m_picturesShown, true))
+        return;
+    const int size = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    m_picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this).pixmap(size));
+    m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this));
 }
 
 void ResendBar::withdraw()

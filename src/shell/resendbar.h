@@ -4,7 +4,9 @@
 
 #include <QPointer>
 
+class QLabel;
 class QPushButton;
+class QToolButton;
 
 // The question before a page that came from a form is sent again, shown as a
 // bar above the page rather than as a box: the rest of the window (the other
@@ -36,9 +38,13 @@ protected:
 private:
     void answer(bool yes);
     void leave();
+    void showPictures();
 
     QPushButton *m_yes;
     QPushButton *m_no;
+    QLabel *m_picture;
+    QToolButton *m_close;
+    bool m_picturesShown = false;
     QPointer<QWidget> m_focusAfter;
     bool m_asking = false;
 };

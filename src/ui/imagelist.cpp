@@ -1,30 +1,34 @@
 #include "ui/imagelist.h"
 
-#include <QApplication>
-#include <QStyle>
+#include "ui/embeddedpictures.h"
+
+#include <QImage>
+#include <QPixmap>
 
 namespace {
 
-struct Picture
-{
-    const char *themeName;
-    QStyle::StandardPixmap fallback;
+// The pictures of ImageList3 by slot. Slots 3, 4 and 9 are shown by no button.
+constexpr const char *kSlotPictures[11] = {
+    "back", "forward", "find", "bookmarks", "home", "help", "print", "refresh", "open", "snipe", "stop",
 };
 
-// Slots 3, 4 and 9 are shown by no button.
-constexpr Picture kPictures[11] = {
-    {"go-previous", QStyle::SP_ArrowBack},
-    {"go-next", QStyle::SP_ArrowForward},
-    {"edit-find", QStyle::SP_FileDialogContentsView},
-    {"bookmarks", QStyle::SP_FileDialogListView},
-    {"go-home", QStyle::SP_DirHomeIcon},
-    {"help-contents", QStyle::SP_DialogHelpButton},
-    {"document-print", QStyle::SP_FileIcon},
-    {"view-refresh", QStyle::SP_BrowserReload},
-    {"document-open", QStyle::SP_DialogOpenButton},
-    {"bookmark-new", QStyle::SP_DialogApplyButton},
-    {"process-stop", QStyle::SP_BrowserStop},
-};
+QIcon embeddedIcon(const char *name)
+{
+    for (int i = 0; i < kEmbeddedPictureCount; ++i) {
+        const EmbeddedPicture &picture = kEmbeddedPictures[i];
+        if (qstrcmp(picture.name, name) != 0)
+            continue;
+        QIcon icon;
+        for (int s = 0; s < picture.sizeCount; ++s) {
+            const EmbeddedPixels &pixels = picture.sizes[s];
+            const QImage image(reinterpret_cast<const uchar *>(pixels.argb), pixels.size, pixels.size,
+                               pixels.size * qsizetype(sizeof(quint32)), QImage::Format_ARGB32_Premultiplied);
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+        return icon;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -32,12 +36,10 @@ QIcon imageListPicture(int slot)
 {
     if (slot < 1 || slot > 11)
         return {};
-    const Picture &picture = kPictures[slot - 1];
-    const QIcon themed = QIcon::fromTheme(QLatin1String(picture.themeName));
-    return themed.isNull() ? QApplication::style()->standardIcon(picture.fallback) : themed;
+    return embeddedIcon(kSlotPictures[slot - 1]);
 }
 
 QIcon programIcon()
 {
-    return QIcon(QStringLiteral(":/icons/tarnwick.svg"));
+    return embeddedIcon("tarnwick");
 }

@@ -2,8 +2,8 @@
 
 #include <QIcon>
 
-// The toolbars' pictures by slot (1 to 11): the desktop's icon theme where it
-// has one, else Qt's own standard icons, so every machine shows a picture.
+// The toolbars' pictures by slot (1 to 11), the program's own, the same on
+// every desktop.
 QIcon imageListPicture(int slot);
 
 // The program's own icon.

@@ -1,8 +1,8 @@
 #include "ui/labels.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <limits>
@@ -25,7 +25,39 @@ bool fits(const LabelRoom &entry, qreal pointSize)
     return needed.width() <= entry.room.width() && needed.height() <= entry.room.height();
 }
 
+// Fits the labels on the first show of any of them, then goes.
+class FitOnFirstShow final : public QObject
+{
+public:
+    explicit FitOnFirstShow(const QList<LabelRoom> &labels) : QObject(labels.first().label), m_labels(labels)
+    {
+        for (const LabelRoom &entry : labels)
+            entry.label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            for (const LabelRoom &entry : m_labels)
+                entry.label->removeEventFilter(this);
+            fitLabelFonts(m_labels);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QList<LabelRoom> m_labels;
+};
+
 } // namespace
+
+void fitLabelFontsWhenShown(const QList<LabelRoom> &labels)
+{
+    if (!labels.isEmpty())
+        new FitOnFirstShow(labels); // owned by the first label
+}
 
 void fitLabelFonts(const QList<LabelRoom> &labels)
 {
@@ -48,12 +80,24 @@ void fitLabelFonts(const QList<LabelRoom> &labels)
 
 QString nameFromCaption(const QString &caption)
 {
-    QString text = caption;
-    // "&&" is a shown ampersand; a single one marks the mnemonic.
-    text.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
-    const qsizetype sentenceEnd = text.indexOf(QRegularExpression(QStringLiteral("[.?!]\\s")));
-    if (sentenceEnd >= 0)
-        text.truncate(sentenceEnd);
+    // "&&" is a shown ampersand; a single one marks the mnemonic. Plain
+    // string work: a regular expression here would load PCRE at every start.
+    QString text;
+    text.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && i + 1 < caption.size() && caption.at(i + 1) != QLatin1Char('\n'))
+            ++i;
+        text += caption.at(i);
+    }
+    // The first sentence: up to a full stop, question or exclamation mark
+    // that a space follows.
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if ((c == QLatin1Char('.') || c == QLatin1Char('?') || c == QLatin1Char('!')) && text.at(i + 1).isSpace()) {
+            text.truncate(i);
+            break;
+        }
+    }
     text = text.trimmed();
     while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char('.')))
         text.chop(1);

@@ -21,6 +21,11 @@ struct LabelRoom
 // own would leave one label looking different from the rest.
 void fitLabelFonts(const QList<LabelRoom> &labels);
 
+// The same, done when the first of the labels is about to be shown: a label
+// hidden at start then costs the start nothing (a smaller size is a font of
+// its own to load).
+void fitLabelFontsWhenShown(const QList<LabelRoom> &labels);
+
 // The name a screen reader gives an input after its label's caption: the
 // caption's first sentence, without its mnemonic and its closing colon or
 // full stop ("User Name:" gives "User Name").
