@@ -28,14 +28,13 @@ AddressBox::AddressBox(QWidget *parent)
     // Keys come to the box, which hands them to its text, or to the
     // completion list while it is open; they are taken wherever they come.
     lineEdit()->installEventFilter(this);
-    m_completer->popup()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, &AddressBox::offerCompletions);
     connect(this, &QComboBox::editTextChanged, this, &AddressBox::Change);
 }
 
 bool AddressBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == lineEdit() || watched == m_completer->popup()) && event->type() == QEvent::KeyPress
+    if ((watched == lineEdit() || (watched && watched == m_completionList)) && event->type() == QEvent::KeyPress
         && takeKey(static_cast<QKeyEvent *>(event)))
         return true;
     return QComboBox::eventFilter(watched, event);
@@ -57,7 +56,7 @@ bool AddressBox::takeKey(QKeyEvent *key)
     // The highlighted suggestion, if any, becomes the text that Enter opens.
     // Taken here: neither the list, the combo box nor the text hands the key
     // on, so Enter runs once.
-    QAbstractItemView *list = m_completer->popup();
+    QAbstractItemView *list = completionList();
     if (list->isVisible()) {
         if (const QModelIndex highlighted = list->currentIndex(); highlighted.isValid())
             setEditText(highlighted.data(m_completer->completionRole()).toString());
@@ -90,8 +89,18 @@ QStringList AddressBox::entries() const
     return list;
 }
 
+QAbstractItemView *AddressBox::completionList()
+{
+    if (!m_completionList) {
+        m_completionList = m_completer->popup();
+        m_completionList->installEventFilter(this);
+    }
+    return m_completionList;
+}
+
 void AddressBox::offerCompletions(const QString &text)
 {
+    QAbstractItemView *list = completionList();
     if (text.size() > kCompletionThreshold) {
         m_completer->setCompletionPrefix(text);
         if (m_completer->completionCount() > 0) {
@@ -99,5 +108,5 @@ void AddressBox::offerCompletions(const QString &text)
             return;
         }
     }
-    m_completer->popup()->hide();
+    list->hide();
 }

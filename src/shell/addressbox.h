@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 
+class QAbstractItemView;
 class QCompleter;
 class QStringListModel;
 
@@ -38,7 +39,11 @@ private:
     // Reports a typed character; runs Enter and returns true for it.
     bool takeKey(QKeyEvent *key);
     void offerCompletions(const QString &text);
+    // The completion list, made and watched on first need rather than at
+    // start, where nothing shows it.
+    QAbstractItemView *completionList();
 
     QCompleter *m_completer;
     QStringListModel *m_completions; // the list without duplicates
+    QAbstractItemView *m_completionList = nullptr;
 };
