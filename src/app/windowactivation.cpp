@@ -20,7 +20,7 @@ void activateAsUsersRequest(QWidget *window)
     Display *display = x11 ? x11->display() : nullptr;
     if (!display)
         return;
-    // _NET_ACTIVE_WINDOW, as the window manager specification has it: source
+    // _NET_ACTIVE_WINDOW, as Extended Window Manager Hints define it: source
     // 2 is a pager's (the user's) request, with no time of its own.
     XEvent event = {};
     event.xclient.type = ClientMessage;
