@@ -34,7 +34,7 @@ AddressBox::AddressBox(QWidget *parent)
 
 bool AddressBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == lineEdit() || (watched && watched == m_completionList)) && event->type() == QEvent::KeyPress
+    if ((watched == lineEdit() || watched == m_completionList) && event->type() == QEvent::KeyPress
         && takeKey(static_cast<QKeyEvent *>(event)))
         return true;
     return QComboBox::eventFilter(watched, event);

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPointer>
 
-#include <optional>
+#include <utility>
 
 namespace {
 
@@ -40,23 +40,21 @@ public:
     QString key() const override { return QStringLiteral("DeferredIconEngine"); }
     QIconEngine *clone() const override
     {
-        auto *copy = new DeferredIconEngine(m_style, m_which);
-        copy->m_icon = m_icon;
-        return copy;
+        return new DeferredIconEngine(*this);
     }
 
 private:
     const QIcon &icon()
     {
-        if (!m_icon && m_style)
+        if (m_style && !std::exchange(m_fetched, true))
             m_icon = m_style->standardIcon(m_which);
-        return m_icon ? *m_icon : m_none;
+        return m_icon;
     }
 
     QPointer<const QStyle> m_style;
     QStyle::StandardPixmap m_which;
-    std::optional<QIcon> m_icon;
-    const QIcon m_none;
+    bool m_fetched = false;
+    QIcon m_icon;
 };
 
 } // namespace
