@@ -280,7 +280,8 @@ void SingleInstanceTest::startSecondCopy(const QStringList &arguments, QProcess 
     // running copy does not answer, would still be running.
     QVERIFY2(second.waitForFinished(kTimeout),
              qPrintable(QStringLiteral("the later start did not end; its windows: ")
-                        + windowNames(visibleWindows(second.processId())).join(u'|')));
+                        + windowNames(visibleWindows(second.processId())).join(u'|') + QStringLiteral("; it said: ")
+                        + QString::fromLocal8Bit(second.readAllStandardError())));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
 }
 
