@@ -604,9 +604,10 @@ void SingleInstanceTest::lockedProfileIsExplainedInTheWindow()
 void SingleInstanceTest::laterStartReopensAClosedWindow()
 {
     // Signed in at start; the service's answer sets a cookie, which the
-    // user's own profile keeps (later sign-ins set none).
+    // user's own profile keeps (later sign-ins set none). The answer asks for
+    // an image, which shows that the cookie has been taken.
     HttpResponse signedIn;
-    signedIn.body = HttpServer::page("Signed in");
+    signedIn.body = HttpServer::page("Signed in", "<img src=\"/signed-in.png\">");
     signedIn.headers = {{"Set-Cookie", "session=kept; Path=/; Max-Age=3600"}};
     m_server->route("/cl/logincheck.cfm", signedIn);
     QVERIFY(writeCredentials(settingsFilePath(m_firstFolder->path(), QLatin1String(settingsfiles::kCredentials)),
@@ -615,7 +616,8 @@ void SingleInstanceTest::laterStartReopensAClosedWindow()
                 .ok());
     startFirstCopy({});
     const qint64 pid = m_first->processId();
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/logincheck.cfm").size(), 1, kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_server->requestsTo("/signed-in.png").isEmpty(), kTimeout);
+    QCOMPARE(m_server->requestsTo("/signed-in.png").first().header("Cookie"), QByteArray("session=kept"));
     m_server->route("/cl/logincheck.cfm", HttpResponse{200, "text/html", HttpServer::page("Signed in"), {}});
 
     // Tools › Set eBay homepage, then File › Exit, from the keyboard: the
