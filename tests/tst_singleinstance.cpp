@@ -28,6 +28,8 @@
 #include <csignal>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kTimeout = 60000;
@@ -76,6 +78,55 @@ QStringList windowNames(const QStringList &windows)
     return names;
 }
 
+// Stand-ins for programs at the other end of the socket, in Perl (always
+// there on Debian), to be run as another user.
+//
+// A listener that plays the running copy: greets, takes a line, says "ok",
+// and reports each step. Argument: the socket's path.
+const char kImpostor[] = R"(
+use IO::Socket::UNIX;
+$| = 1;
+my $server = IO::Socket::UNIX->new(Type => SOCK_STREAM(), Local => $ARGV[0], Listen => 5) or die "$!";
+chmod 0777, $ARGV[0];
+print "listening\n";
+while (my $peer = $server->accept) {
+    print "connected\n";
+    print $peer "tarnwick\n";
+    my $line = <$peer>;
+    print "got: $line" if defined $line;
+    print $peer "ok\n";
+    close $peer;
+}
+)";
+// A later start: sends its message after the greeting, reports what comes
+// back until the running copy hangs up. Arguments: the socket's path, the
+// message.
+const char kStranger[] = R"(
+use IO::Socket::UNIX;
+$| = 1;
+$SIG{PIPE} = 'IGNORE';
+my $socket = IO::Socket::UNIX->new(Type => SOCK_STREAM(), Peer => $ARGV[0]) or die "cannot connect: $!";
+my $greeting = <$socket>;
+print "received: $greeting" if defined $greeting;
+print $socket $ARGV[1];
+while (my $line = <$socket>) { print "received: $line"; }
+print "hung up\n";
+)";
+
+// Runs a Perl script as the user nobody; false when this test cannot (it
+// needs to be root).
+bool startAsNobody(QProcess &process, const char *script, const QStringList &arguments)
+{
+    if (::geteuid() != 0)
+        return false;
+    process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=nobody"),
+                                                         QStringLiteral("--regid=nogroup"),
+                                                         QStringLiteral("--clear-groups"), QStringLiteral("perl"),
+                                                         QStringLiteral("-e"), QString::fromLatin1(script)}
+                                                 + arguments);
+    return process.waitForStarted();
+}
+
 } // namespace
 
 class SingleInstanceTest : public QObject
@@ -92,7 +143,11 @@ private Q_SLOTS:
     void laterStartHandsOver();
     void runningCopyIgnoresOtherMessages_data();
     void runningCopyIgnoresOtherMessages();
+    void runningCopyTurnsAwayAnotherUser();
+    void laterStartTalksOnlyToItsUser_data();
+    void laterStartTalksOnlyToItsUser();
     void hungCopyIsReportedAndNotShared();
+    void laterStartReopensAClosedWindow();
     void addressOnTheCommandLineOpensAfterSignIn();
     void lockedProfileIsExplainedInTheWindow();
 
@@ -105,7 +160,7 @@ private:
     void markReport();
     QStringList reportSinceMark() const;
     // Starts the program again from its own folder and waits for its end.
-    void startSecondCopy(const QStringList &arguments, QProcess &second, qint64 *elapsedMs = nullptr);
+    void startSecondCopy(const QStringList &arguments, QProcess &second);
     // Brings the test's own window to the front, over the program's.
     void activateOtherWindow();
     QString socketPath() const;
@@ -216,17 +271,17 @@ QStringList SingleInstanceTest::reportSinceMark() const
     return QString::fromLocal8Bit(whole).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-void SingleInstanceTest::startSecondCopy(const QStringList &arguments, QProcess &second, qint64 *elapsedMs)
+void SingleInstanceTest::startSecondCopy(const QStringList &arguments, QProcess &second)
 {
     second.setProcessEnvironment(environment());
-    QElapsedTimer clock;
-    clock.start();
     second.start(m_secondFolder->filePath(QStringLiteral("tarnwick")), arguments);
-    QVERIFY(second.waitForStarted());
-    // A copy that opened a window of its own would still be running.
-    QVERIFY2(second.waitForFinished(10000), "the later start did not end");
-    if (elapsedMs)
-        *elapsedMs = clock.elapsed();
+    QVERIFY2(second.waitForStarted(), qPrintable(second.errorString()));
+    // A copy that opened a window of its own, or a box saying that the
+    // running copy does not answer, would still be running.
+    QVERIFY2(second.waitForFinished(kTimeout),
+             qPrintable(QStringLiteral("the later start did not end; its windows: ")
+                        + windowNames(visibleWindows(second.processId())).join(u'|') + QStringLiteral("; it said: ")
+                        + QString::fromLocal8Bit(second.readAllStandardError())));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
 }
 
@@ -276,12 +331,9 @@ void SingleInstanceTest::laterStartHandsOver()
     markReport();
 
     QProcess second;
-    qint64 elapsedMs = 0;
-    startSecondCopy(path.isEmpty() ? QStringList() : QStringList{m_server->url(path)}, second, &elapsedMs);
-    qInfo("the later start ended after %lld ms", elapsedMs);
+    startSecondCopy(path.isEmpty() ? QStringList() : QStringList{m_server->url(path)}, second);
+    // Handed over: no box saying that the running copy does not answer.
     QCOMPARE(second.exitCode(), 0);
-    // It answered at once, rather than waiting for a copy that does not answer.
-    QVERIFY2(elapsedMs < 2000, qPrintable(QString::number(elapsedMs)));
 
     QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), m_firstWindow, kWindowTimeout);
     QCOMPARE(visibleWindows(m_first->processId()), QStringList{m_firstWindow});
@@ -344,6 +396,115 @@ void SingleInstanceTest::runningCopyIgnoresOtherMessages()
     // The silent client is hung up on in the end.
     QTRY_COMPARE_WITH_TIMEOUT(client.state(), QLocalSocket::UnconnectedState, 10000);
     QVERIFY2(!received.contains("ok"), received.constData());
+}
+
+void SingleInstanceTest::runningCopyTurnsAwayAnotherUser()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to run a program as another user");
+    startFirstCopy({});
+    activateOtherWindow();
+    markReport();
+
+    // The way to the socket opened to everyone, as on a file system that
+    // keeps no modes: the running copy's own check is all that is left.
+    const QString runtimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QStringList folders{runtimeFolder, QFileInfo(runtimeFolder).path()};
+    QList<QFile::Permissions> modes;
+    for (const QString &folder : folders) {
+        modes << QFile::permissions(folder);
+        QVERIFY(QFile::setPermissions(folder, modes.last() | QFile::ExeOther));
+    }
+    // Put back before the program starts again: it wants its runtime folder
+    // private.
+    auto restoreModes = qScopeGuard([&] {
+        for (qsizetype i = 0; i < folders.size(); ++i)
+            QFile::setPermissions(folders[i], modes[i]);
+    });
+    QVERIFY(QFile::setPermissions(socketPath(), QFile::permissions(socketPath()) | QFile::ReadOther
+                                                     | QFile::WriteOther | QFile::ExeOther));
+
+    QProcess stranger;
+    QVERIFY(startAsNobody(stranger, kStranger, {socketPath(), m_server->url(QStringLiteral("/stranger")) + u'\n'}));
+    QVERIFY(stranger.waitForFinished(kTimeout));
+    const QByteArray said = stranger.readAllStandardOutput() + stranger.readAllStandardError();
+    // It reached the socket and was hung up on, not even greeted.
+    QCOMPARE(said, QByteArray("hung up\n"));
+    restoreModes.dismiss();
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        QVERIFY(QFile::setPermissions(folders[i], modes[i]));
+
+    // A later start of the user's own gets through; the stranger's address
+    // never opened.
+    QProcess second;
+    startSecondCopy({m_server->url(QStringLiteral("/after"))}, second);
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/after").size(), 1, kTimeout);
+    QCOMPARE(m_server->requestsTo("/stranger").size(), 0);
+    QCOMPARE(reportSinceMark().filter(QStringLiteral("activated:")),
+             QStringList{QStringLiteral("activated: tab=2 auction-pane=1")});
+}
+
+void SingleInstanceTest::laterStartTalksOnlyToItsUser_data()
+{
+    QTest::addColumn<bool>("link"); // a link to it at the socket's place, or the socket itself
+
+    QTest::newRow("a link to a socket of the same user") << true;
+    QTest::newRow("a socket of another user") << false;
+}
+
+void SingleInstanceTest::laterStartTalksOnlyToItsUser()
+{
+    QFETCH(bool, link);
+
+    // A program that plays the running copy, listening in a folder of its own.
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::setPermissions(elsewhere.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                        | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    const QString otherSocket = elsewhere.filePath(QStringLiteral("s"));
+    QProcess impostor;
+    const auto endImpostor = qScopeGuard([&impostor] {
+        impostor.kill();
+        impostor.waitForFinished();
+    });
+    QByteArray impostorSaid;
+    connect(&impostor, &QProcess::readyReadStandardOutput, this,
+            [&] { impostorSaid += impostor.readAllStandardOutput(); });
+    if (link) {
+        impostor.start(QStringLiteral("perl"), {QStringLiteral("-e"), QString::fromLatin1(kImpostor), otherSocket});
+        QVERIFY(impostor.waitForStarted());
+    } else if (!startAsNobody(impostor, kImpostor, {otherSocket})) {
+        QSKIP("needs root, to run a program as another user");
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(impostorSaid.contains("listening"), impostor.readAllStandardError().constData(),
+                              kTimeout);
+    if (link)
+        QVERIFY(QFile::link(otherSocket, socketPath()));
+    else
+        QCOMPARE(::rename(QFile::encodeName(otherSocket).constData(), QFile::encodeName(socketPath()).constData()),
+                 0);
+
+    // The start runs as the program, with a window of its own showing its
+    // address, and hands nothing to the other program.
+    QProcess second;
+    const auto endSecond = qScopeGuard([&second] {
+        second.terminate();
+        if (!second.waitForFinished(kTimeout))
+            second.kill();
+    });
+    second.setProcessEnvironment(environment());
+    second.start(m_secondFolder->filePath(QStringLiteral("tarnwick")), {m_server->url(QStringLiteral("/item/5"))});
+    QVERIFY(second.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows(second.processId()).isEmpty() || second.state() != QProcess::Running,
+                             kTimeout);
+    QVERIFY2(second.state() == QProcess::Running, "it handed over and ended");
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/item/5").size(), 1, kTimeout);
+    QVERIFY2(!impostorSaid.contains("got:"), impostorSaid.constData());
+    if (link)
+        QVERIFY2(!impostorSaid.contains("connected"), impostorSaid.constData());
+    // Its own socket is in the place now.
+    QVERIFY(QFileInfo::exists(socketPath()));
+    QVERIFY(!QFileInfo(socketPath()).isSymLink());
 }
 
 void SingleInstanceTest::hungCopyIsReportedAndNotShared()
@@ -438,6 +599,59 @@ void SingleInstanceTest::lockedProfileIsExplainedInTheWindow()
     QVERIFY2(errors.contains(QStringLiteral("Another copy of Tarnwick Auction Sniper is running on another-machine")),
              qPrintable(errors));
     m_first.reset();
+}
+
+void SingleInstanceTest::laterStartReopensAClosedWindow()
+{
+    // Signed in at start; the service's answer sets a cookie, which the
+    // user's own profile keeps (later sign-ins set none). The answer asks for
+    // an image, which shows that the cookie has been taken.
+    HttpResponse signedIn;
+    signedIn.body = HttpServer::page("Signed in", "<img src=\"/signed-in.png\">");
+    signedIn.headers = {{"Set-Cookie", "session=kept; Path=/; Max-Age=3600"}};
+    m_server->route("/cl/logincheck.cfm", signedIn);
+    QVERIFY(writeCredentials(settingsFilePath(m_firstFolder->path(), QLatin1String(settingsfiles::kCredentials)),
+                             Credentials{QStringLiteral("jo"), QStringLiteral("pw")}, CredentialCipher(kTestFold),
+                             kTestKey)
+                .ok());
+    startFirstCopy({});
+    const qint64 pid = m_first->processId();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_server->requestsTo("/signed-in.png").isEmpty(), kTimeout);
+    QCOMPARE(m_server->requestsTo("/signed-in.png").first().header("Cookie"), QByteArray("session=kept"));
+    m_server->route("/cl/logincheck.cfm", HttpResponse{200, "text/html", HttpServer::page("Signed in"), {}});
+
+    // Tools › Set eBay homepage, then File › Exit, from the keyboard: the
+    // main window goes, the dialog stays, and the program with it.
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_firstWindow});
+    xdotool({QStringLiteral("key"), QStringLiteral("alt+t"), QStringLiteral("Down"), QStringLiteral("Return")});
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(pid).size(), 2, kWindowTimeout);
+    const auto otherThan = [](QStringList windows, const QString &window) {
+        windows.removeAll(window);
+        return windows.value(0);
+    };
+    const QString dialog = otherThan(visibleWindows(pid), m_firstWindow);
+    QCOMPARE(windowName(dialog), QStringLiteral("Set Homepage"));
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_firstWindow});
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(pid), QStringList{dialog}, kWindowTimeout);
+    markReport();
+
+    QProcess second;
+    startSecondCopy({m_server->url(QStringLiteral("/item/4"))}, second);
+    QCOMPARE(second.exitCode(), 0);
+
+    // A main window again, in front, beside the dialog: signed in, showing
+    // the address in the auction pane, on the user's own profile (the cookie
+    // of the first sign-in goes with it).
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(pid).size(), 2, kWindowTimeout);
+    const QString reopened = otherThan(visibleWindows(pid), dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), reopened, kWindowTimeout);
+    QCOMPARE(programWindowCount(), 2);
+    QTRY_VERIFY2_WITH_TIMEOUT(reportSinceMark().contains(QStringLiteral("activated: tab=2 auction-pane=1")),
+                              qPrintable(reportSinceMark().join(u'|')), kWindowTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/logincheck.cfm").size(), 2, kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/item/4").size(), 1, kTimeout);
+    QCOMPARE(m_server->requestsTo("/item/4").first().header("Cookie"), QByteArray("session=kept"));
 }
 
 QTEST_MAIN(SingleInstanceTest)

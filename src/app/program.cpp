@@ -88,14 +88,27 @@ int runProgram(QApplication &app, const QUrl &address, const ProgramHooks &hooks
     if (terminationSignals.received())
         return 0;
 
-    window = new frmWeb(ShellContext{programFolder, values}, WebEnginePane::factory(profile.profile()),
-                        passwordForm, homepageForm);
-    // Closing the main window frees its pages at once, even while a dialog
-    // keeps the program running.
-    window->setAttribute(Qt::WA_DeleteOnClose);
+    auto makeWindow = [&] {
+        window = new frmWeb(ShellContext{programFolder, values}, WebEnginePane::factory(profile.profile()),
+                            passwordForm, homepageForm);
+        // Closing the main window frees its pages at once, even while a
+        // dialog keeps the program running.
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    };
+    makeWindow();
     if (!address.isEmpty())
         window->openHandedOverAddress(address);
-    receiveLaterStarts(instance, window);
+    // Closed (it may yet wait for its deletion) while a dialog keeps the
+    // program running: a later start gets a new one.
+    receiveLaterStarts(instance, [&]() -> frmWeb * {
+        if (!window || !window->isVisible()) {
+            makeWindow();
+            window->show();
+            if (hooks.started)
+                hooks.started(*window, passwordForm, homepageForm);
+        }
+        return window;
+    });
     startupMark("main window made");
     window->show();
     startupMark("main window shown");

@@ -13,7 +13,8 @@ class setHomepageForm;
 // the main window and the dialogs, the event loop, and an orderly end.
 struct ProgramHooks
 {
-    // Runs once the main window is shown; tests drive the program from here.
+    // Runs each time a main window is shown (again, when a later start finds
+    // it closed); tests drive the program from here.
     std::function<void(frmWeb &window, Form1 &passwordForm, setHomepageForm &homepageForm)> started;
 };
 

@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
@@ -15,11 +17,16 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcRunningCopy, "tarnwick.instance")
 
-// A message: the address, fully encoded, and a line break.
+// A message is one line of printable ASCII: the address, fully encoded, or
+// nothing. A field more (a launcher's activation token, say) would follow it
+// after a space.
 constexpr qsizetype kMaxMessageBytes = kMaxAddressBytes + 1;
 // The running copy greets each connection as it takes it; a later start sends
 // its message only then, so that a copy that was hung never acts on an
@@ -32,15 +39,41 @@ QString tr(const char *text)
     return QCoreApplication::translate("SingleInstance", text);
 }
 
-// The address of a message: printable ASCII only (what a later start sends),
-// and then an http or https address.
-std::optional<QUrl> messageAddress(const QByteArray &line)
+QByteArray messageOf(const SingleInstance::Request &request)
+{
+    return request.address.toEncoded() + '\n';
+}
+
+// The request of a message's line, its line break taken off: nothing unless
+// it is printable ASCII (what a later start sends) with an http or https
+// address or none.
+std::optional<SingleInstance::Request> requestOf(const QByteArray &line)
 {
     for (const char c : line) {
-        if (c <= ' ' || c > '~')
+        if (c < ' ' || c > '~')
             return std::nullopt;
     }
-    return webAddress(QString::fromLatin1(line));
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() != 1)
+        return std::nullopt;
+    if (fields[0].isEmpty())
+        return SingleInstance::Request{};
+    const std::optional<QUrl> address = webAddress(QString::fromLatin1(fields[0]));
+    if (!address)
+        return std::nullopt;
+    return SingleInstance::Request{*address};
+}
+
+// Whether the process at the other end of a connected socket runs as this
+// user (for a listening end: the process that made it listen). The socket
+// file's mode alone does not say: a link can lead elsewhere, and some file
+// systems keep no modes.
+bool peerIsThisUser(const QLocalSocket &socket)
+{
+    ucred peer = {};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0
+        && size == sizeof peer && peer.uid == ::geteuid();
 }
 
 void drop(QLocalSocket *socket)
@@ -70,7 +103,7 @@ SingleInstance::Claim SingleInstance::claim(const QUrl &address)
     if (m_socketPath.isEmpty())
         return Claim::Unreachable;
     // Mostly there is no socket at all, and then no need to try it.
-    if (QFileInfo::exists(m_socketPath)) {
+    if (const QFileInfo socketFile(m_socketPath); socketFile.exists() || socketFile.isSymLink()) {
         if (const std::optional<Claim> handed = handOver(address))
             return *handed;
     }
@@ -88,8 +121,17 @@ SingleInstance::Claim SingleInstance::claim(const QUrl &address)
     return Claim::Unreachable;
 }
 
-std::optional<SingleInstance::Claim> SingleInstance::handOver(const QUrl &address) const
+std::optional<SingleInstance::Claim> SingleInstance::handOver(const QUrl &address)
 {
+    // Whoever listens at a link's end would get the address. A link cannot be
+    // a copy of ours: this copy takes its place.
+    if (QFileInfo(m_socketPath).isSymLink()) {
+        qCWarning(lcRunningCopy).noquote()
+            << tr("%1 is a link, which is not followed: this copy puts its own socket in its place.")
+                   .arg(m_socketPath);
+        QFile::remove(m_socketPath);
+        return std::nullopt;
+    }
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     const QDeadlineTimer deadline(kAnswerTime);
@@ -106,6 +148,15 @@ std::optional<SingleInstance::Claim> SingleInstance::handOver(const QUrl &addres
             return Claim::Unreachable;
         }
     }
+    if (!peerIsThisUser(socket)) {
+        qCWarning(lcRunningCopy).noquote()
+            << tr("%1 is served by another user's program, which gets no address: this copy puts its own "
+                  "socket in its place.")
+                   .arg(m_socketPath);
+        socket.abort();
+        QLocalServer::removeServer(m_socketPath);
+        return std::nullopt;
+    }
     auto readLine = [&socket, &deadline] {
         while (!socket.canReadLine() && socket.waitForReadyRead(int(deadline.remainingTime()))) {
         }
@@ -113,7 +164,7 @@ std::optional<SingleInstance::Claim> SingleInstance::handOver(const QUrl &addres
     };
     if (readLine() != kGreeting)
         return Claim::NotAnswering;
-    socket.write(address.toEncoded() + '\n');
+    socket.write(messageOf(Request{address}));
     if (readLine() != kAnswer)
         return Claim::NotAnswering;
     return Claim::HandedOver;
@@ -134,13 +185,23 @@ bool SingleInstance::listen()
 
 void SingleInstance::stopListening()
 {
-    if (m_server)
-        m_server->close();
+    if (!m_server)
+        return;
+    m_server->close();
+    // Nor the connections it has taken: what they ask has no window to go to.
+    for (QLocalSocket *socket : m_server->findChildren<QLocalSocket *>())
+        drop(socket);
 }
 
 void SingleInstance::takeConnections()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        if (!peerIsThisUser(*socket)) {
+            qCWarning(lcRunningCopy).noquote()
+                << tr("A program of another user reached %1 and was turned away.").arg(m_socketPath);
+            drop(socket);
+            continue;
+        }
         // One short message, soon: a longer one, or silence, is dropped.
         socket->setReadBufferSize(kMaxMessageBytes);
         QTimer::singleShot(kAnswerTime, socket, [socket] { drop(socket); });
@@ -165,12 +226,12 @@ void SingleInstance::readMessage(QLocalSocket *socket)
         return;
     }
     line.chop(1);
-    const std::optional<QUrl> address = line.isEmpty() ? std::optional<QUrl>(QUrl()) : messageAddress(line);
-    if (!address) {
+    const std::optional<Request> asked = requestOf(line);
+    if (!asked) {
         drop(socket);
         return;
     }
-    Q_EMIT activationRequested(*address);
+    Q_EMIT activationRequested(*asked);
     socket->write(kAnswer);
     socket->disconnectFromServer();
 }
@@ -197,14 +258,19 @@ std::optional<int> becomeTheRunningCopy(SingleInstance &instance, const QUrl &ad
     return 1;
 }
 
-void receiveLaterStarts(SingleInstance &instance, frmWeb *window)
+void receiveLaterStarts(SingleInstance &instance, std::function<frmWeb *()> mainWindow)
 {
-    QObject::connect(&instance, &SingleInstance::activationRequested, window, [window](const QUrl &address) {
-        if (!address.isEmpty())
-            window->openHandedOverAddress(address);
-        bringToFront(window);
-    });
-    QObject::connect(window, &QObject::destroyed, &instance, &SingleInstance::stopListening);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &instance,
+                     [mainWindow = std::move(mainWindow)](const SingleInstance::Request &request) {
+                         frmWeb *window = mainWindow();
+                         if (!request.address.isEmpty())
+                             window->openHandedOverAddress(request.address);
+                         bringToFront(window);
+                     });
+    // Once the program ends, a later start runs as the program rather than
+    // waiting for one that answers no more.
+    QObject::connect(qGuiApp, &QGuiApplication::lastWindowClosed, &instance, &SingleInstance::stopListening);
+    QObject::connect(qGuiApp, &QCoreApplication::aboutToQuit, &instance, &SingleInstance::stopListening);
 }
 
 void showProfileNotice(QWidget *window, const QString &notice)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,10 @@ class frmWeb;
 // answers "ok" once it has acted on it, and drops anything else unanswered:
 // a line that is no such address, a longer one, a connection that stays
 // silent.
+//
+// Both ends talk only to a process of the same user, whatever the socket
+// file's mode lets through, and a later start never follows a link at the
+// socket's place: whoever listens at its end would get the address.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -55,14 +60,20 @@ public:
     // long the running copy waits for a connection's message.
     static constexpr int kAnswerTime = 2000;
 
+    // What a later start asks of the running copy.
+    struct Request
+    {
+        QUrl address; // empty: come to the front only
+    };
+
 Q_SIGNALS:
     // A later start asked to see the window, and to open the address when it
     // is not empty.
-    void activationRequested(const QUrl &address);
+    void activationRequested(const SingleInstance::Request &request);
 
 private:
-    // Nothing when no copy listens.
-    std::optional<Claim> handOver(const QUrl &address) const;
+    // Nothing when no copy of this user listens.
+    std::optional<Claim> handOver(const QUrl &address);
     bool listen();
     void takeConnections();
     void readMessage(QLocalSocket *socket);
@@ -77,9 +88,13 @@ private:
 // (0) or that found the running copy hung and said so in a message box (1).
 std::optional<int> becomeTheRunningCopy(SingleInstance &instance, const QUrl &address);
 
-// Later starts bring the window to the front (also from minimised) and open
-// their address in its auction pane, for as long as the window exists.
-void receiveLaterStarts(SingleInstance &instance, frmWeb *window);
+// Later starts bring the main window to the front (also from minimised) and
+// open their address in its auction pane, for as long as the program runs.
+// mainWindow gives the open main window; once the user has closed it while a
+// dialog keeps the program running, it opens a new one, as a first start
+// would: the browser profile stays with this copy, so a later start could
+// only run a copy of its own on a private one.
+void receiveLaterStarts(SingleInstance &instance, std::function<frmWeb *()> mainWindow);
 
 // Tells the user, in a box over the window, why this copy browses with a
 // private profile; nothing when notice is empty.
