@@ -1,5 +1,6 @@
 #include "shell/frmweb.h"
 
+#include "dialogs/form1.h"
 #include "shell/addressbox.h"
 #include "shell/browserhabits.h"
 #include "shell/layout.h"
@@ -25,9 +26,9 @@ namespace {
 
 constexpr char kCaption[] = "Tarnwick Auction Sniper";
 
-void openWithDesktop(const QString &path)
+bool openWithDesktop(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace
@@ -88,11 +89,18 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     setStatusBar(StatusBar1);
     nameForScreenReaders();
+    orderTheKeyboardRound();
 
     m_habits = new BrowserHabits(this); // the window owns it
     createMenus();
     createWindowKeys();
     connect(TabStrip1, &TabStrip::Click, this, &frmWeb::TabStrip1_Click);
+    // Storing the password sends nothing: the page shown may be the user's
+    // half-filled form. The status bar says when the credentials count.
+    connect(&m_passwordForm, &Form1::saved, this, [this] {
+        StatusBar1->setPanelText(1, tr("Password stored. From the next start on, the program signs you in "
+                                       "as it starts."));
+    });
     connectAuctionPane();
 
     // The client area of the design (under the menu bar), centred on the
@@ -116,6 +124,19 @@ void frmWeb::nameForScreenReaders()
     Web2->widget()->setAccessibleName(tr("Tarnwick"));
     Web->widget()->setAccessibleName(tr("Auction Browser"));
     TabStrip1->setAccessibleName(tr("Browser tabs"));
+    Toolbar1->setAccessibleName(tr("Auction Browser toolbar"));
+    Toolbar2->setAccessibleName(tr("Tarnwick toolbar"));
+}
+
+void frmWeb::orderTheKeyboardRound()
+{
+    // Tab goes round the controls as they stand on screen: the tab row, the
+    // address box, the page. The hidden tab's controls are passed over, so
+    // each tab has its own round; made in stacking order, the address box
+    // came last and Tab from the page skipped it.
+    setTabOrder(TabStrip1->tabBar(), Urlbox);
+    setTabOrder(Urlbox, Web->widget());
+    setTabOrder(Web->widget(), Web2->widget());
 }
 
 void frmWeb::setDocumentOpener(DocumentOpener opener)
@@ -187,7 +208,9 @@ QToolBar *frmWeb::createToolbar(ToolbarId id, QWidget *parent)
         QAction *action = bar->addAction(imageListPicture(button.pictureSlot), tr(button.caption));
         action->setObjectName(objectNameOf(button));
         action->setData(QLatin1String(button.key));
-        action->setToolTip(tr(button.toolTip));
+        // A tooltip shows its text as it is: the mnemonic's "&" would be
+        // shown, and read out, literally.
+        action->setToolTip(withoutMnemonic(tr(button.toolTip)));
         if (QWidget *widget = bar->widgetForAction(action))
             widget->setMinimumWidth(twipsToPixels(810));
     }
