@@ -9,6 +9,7 @@
 #include "settings/textfilestore.h"
 #include "shell/addressbox.h"
 #include "shell/frmweb.h"
+#include "shell/resendbar.h"
 #include "shell/statuspanels.h"
 #include "shell/tabstrip.h"
 #include "support/failurebox.h"
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QToolButton>
 #include "support/secret.h"
 #include "support/testvalues.h"
 
@@ -109,6 +111,7 @@ private Q_SLOTS:
     void controlsAreNamedForScreenReaders();
     void toolbarsForScreenReaders_data();
     void toolbarsForScreenReaders();
+    void barButtonsAreNamed();
     void tabGoesRoundEveryControl_data();
     void tabGoesRoundEveryControl();
 
@@ -491,6 +494,33 @@ void FrmWebTest::toolbarsForScreenReaders()
     QCOMPARE(read, buttons);
     for (const QString &tip : tips)
         QVERIFY2(!tip.contains(QLatin1Char('&')), qPrintable(tip));
+}
+
+void FrmWebTest::barButtonsAreNamed()
+{
+    // Buttons that show only a picture: a screen reader needs a name to read.
+    Harness h;
+    h.start();
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    h.window->selectTab(2);
+    QTest::keyClick(h.window->windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    QWidget host;
+    ResendBar resend(nullptr, &host);
+    resend.ask(false);
+
+    const QList<QPair<QWidget *, QString>> buttons{
+        {resend.findChild<QToolButton *>(QStringLiteral("resendClose")), QStringLiteral("Close")},
+        {h.window->findChild<QToolButton *>(QStringLiteral("findPrevious")), QStringLiteral("Previous match")},
+        {h.window->findChild<QToolButton *>(QStringLiteral("findNext")), QStringLiteral("Next match")},
+        {h.window->findChild<QToolButton *>(QStringLiteral("findClose")), QStringLiteral("Close")},
+    };
+    for (const auto &[button, name] : buttons) {
+        QVERIFY(button);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+    }
 }
 
 void FrmWebTest::tabGoesRoundEveryControl_data()
