@@ -626,7 +626,7 @@ void FrmWebTest::firstStartSaysWhatToDo()
     auto *guide = h.window->findChild<QLabel *>(QStringLiteral("firstStartGuide"));
     QVERIFY(guide);
     QVERIFY(guide->isVisible());
-    QCOMPARE(guide->geometry(), h.service()->widget()->rect());
+    QCOMPARE(guide->geometry(), h.service()->widget()->geometry());
     QCOMPARE(h.service()->calls, QStringList());
     QTextDocument page;
     page.setHtml(guide->text());
@@ -637,8 +637,11 @@ void FrmWebTest::firstStartSaysWhatToDo()
         QVERIFY2(text.contains(QString::fromUtf8(step)), qPrintable(text));
     QVERIFY(text.indexOf(QStringLiteral("Store Tarnwick password")) < text.indexOf(QStringLiteral("Set eBay homepage")));
     QCOMPARE(h.panel(1), QStringLiteral("Ready."));
-    // A screen reader reads the words, not the markup.
-    const QString read = QAccessible::queryAccessibleInterface(guide)->text(QAccessible::Name);
+    // A screen reader finds it in the window and reads the words, not the markup.
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(guide);
+    QVERIFY(reader->parent());
+    QVERIFY(reader->parent()->indexOfChild(reader) >= 0);
+    const QString read = reader->text(QAccessible::Name);
     QVERIFY2(read.contains(QStringLiteral("Store Tarnwick password")) && !read.contains(QLatin1Char('<')),
              qPrintable(read));
 
@@ -659,7 +662,7 @@ void FrmWebTest::firstStartSaysWhatToDo()
     QVERIFY(guide->isVisible());
     // It follows the pane's size.
     h.window->resize(h.window->width() - 40, h.window->height() - 30);
-    QTRY_COMPARE(guide->geometry(), h.service()->widget()->rect());
+    QTRY_COMPARE(guide->geometry(), h.service()->widget()->geometry());
 
     // Gone once the pane loads a page: Navigate > Tarnwick, say.
     guide->setFocus();

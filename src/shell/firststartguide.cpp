@@ -4,7 +4,7 @@
 
 FirstStartGuide::FirstStartGuide(QWidget *pane, const QString &title, const QList<Step> &steps,
                                  const QString &afterwards)
-    : QLabel(pane)
+    : QLabel(pane->parentWidget()), m_pane(pane)
 {
     setObjectName(QStringLiteral("firstStartGuide"));
     QString text = QStringLiteral("<h2>%1</h2><ol>").arg(title.toHtmlEscaped());
@@ -26,23 +26,39 @@ FirstStartGuide::FirstStartGuide(QWidget *pane, const QString &title, const QLis
     setTextInteractionFlags(Qt::TextBrowserInteraction);
     connect(this, &QLabel::linkActivated, this, &FirstStartGuide::stepChosen);
 
-    setGeometry(pane->rect());
     pane->installEventFilter(this);
     raise();
-    show();
+    followPane();
+}
+
+void FirstStartGuide::followPane()
+{
+    setGeometry(m_pane->geometry());
+    setVisible(!m_pane->isHidden());
 }
 
 bool FirstStartGuide::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && watched == parent())
-        setGeometry(parentWidget()->rect());
+    if (watched == m_pane) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            followPane();
+            break;
+        default:
+            break;
+        }
+    }
     return QLabel::eventFilter(watched, event);
 }
 
 void FirstStartGuide::dismiss()
 {
     if (hasFocus())
-        parentWidget()->setFocus(Qt::OtherFocusReason);
+        m_pane->setFocus(Qt::OtherFocusReason);
+    m_pane->removeEventFilter(this);
     hide();
     deleteLater();
 }

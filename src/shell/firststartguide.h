@@ -20,7 +20,8 @@ public:
         QString actionName;  // "mnuTarnwickPassword"
     };
 
-    // Lies over the pane and follows its size; the pane's visibility is its own.
+    // Lies over the pane, beside it rather than in it (a screen reader sees
+    // only a stack's pages), and follows its place, size and visibility.
     FirstStartGuide(QWidget *pane, const QString &title, const QList<Step> &steps, const QString &afterwards);
 
     // Goes, handing the keys to the pane if it had them.
@@ -31,4 +32,9 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void followPane();
+
+    QWidget *m_pane;
 };
