@@ -539,6 +539,16 @@ void FrmWebTest::tabGoesRoundEveryControl_data()
                                    << QStringList{"service page", "tab strip", "service page", "tab strip"};
     QTest::newRow("Tarnwick, Shift+Tab") << 1 << true
                                          << QStringList{"service page", "tab strip", "service page", "tab strip"};
+    // The first start's guide, over the service page, has its links in the round.
+    QTest::newRow("first start, Tab") << 1 << false
+                                      << QStringList{"service page", "guide: Tools › Store Tarnwick password",
+                                                     "guide: Tools › Set eBay homepage", "tab strip",
+                                                     "service page"};
+    QTest::newRow("first start, Shift+Tab") << 1 << true
+                                            << QStringList{"service page", "tab strip",
+                                                           "guide: Tools › Set eBay homepage",
+                                                           "guide: Tools › Store Tarnwick password",
+                                                           "service page"};
 }
 
 void FrmWebTest::tabGoesRoundEveryControl()
@@ -549,7 +559,8 @@ void FrmWebTest::tabGoesRoundEveryControl()
 
     Harness h;
     // A start address, so the service pane has its page rather than the first start's guide.
-    QVERIFY(putBytes(h.file(settingsfiles::kServiceStart), "http://service.test/\r\n"));
+    if (!QByteArray(QTest::currentDataTag()).startsWith("first start"))
+        QVERIFY(putBytes(h.file(settingsfiles::kServiceStart), "http://service.test/\r\n"));
     h.start();
     // Pages take the keys, as the engine's do.
     h.service()->widget()->setFocusPolicy(Qt::StrongFocus);
@@ -574,6 +585,8 @@ void FrmWebTest::tabGoesRoundEveryControl()
             return QStringLiteral("auction page");
         if (focus == h.service()->widget())
             return QStringLiteral("service page");
+        if (focus->objectName() == QLatin1String("firstStartGuide"))
+            return QStringLiteral("guide: ") + static_cast<const QLabel *>(focus)->selectedText();
         return QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName();
     };
     QStringList went{where()};
@@ -1751,7 +1764,7 @@ void FrmWebTest::storingThePasswordSaysWhenItCounts()
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("save")), Qt::LeftButton);
     QTRY_VERIFY(!h.passwordForm.isOpen());
     QVERIFY(QFile::exists(h.file(settingsfiles::kCredentials)));
-    QCOMPARE(h.panel(1), QStringLiteral("Password stored. From the next start on, the program signs you in as it starts."));
+    QCOMPARE(h.panel(1), QStringLiteral("Password stored: the next start signs you in with it."));
     // Nothing was sent: the page shown stays as it is.
     QCOMPARE(h.service()->calls, QStringList());
 }

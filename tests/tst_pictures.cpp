@@ -105,15 +105,18 @@ void PicturesTest::toolbarPicturesStandOutFromTheToolbar_data()
     QTest::addColumn<int>("slot");
     QTest::addColumn<QColor>("toolbar");
 
-    // Qt's own light palette, and the dark one of GNOME's Adwaita-dark theme
-    // as Qt's GTK 3 platform theme hands it over.
+    // Qt's own light palette (also Adwaita's through Qt's GTK 3 platform
+    // theme); Adwaita-dark through that theme; and Adwaita-dark's window as
+    // GTK draws its own, a shade lighter.
     std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     const QColor light = fusion->standardPalette().color(QPalette::Button);
     QCOMPARE(light, QColor(0xef, 0xef, 0xef));
-    const QColor dark(0x35, 0x35, 0x35);
+    const QColor dark(0x32, 0x32, 0x32);
+    const QColor gtkDark(0x35, 0x35, 0x35);
     for (int slot = 1; slot <= 11; ++slot) {
         QTest::addRow("slot %d, light", slot) << slot << light;
         QTest::addRow("slot %d, dark", slot) << slot << dark;
+        QTest::addRow("slot %d, GTK's dark", slot) << slot << gtkDark;
     }
 }
 

@@ -1,6 +1,6 @@
 #include "shell/firststartguide.h"
 
-#include <QEvent>
+#include <QFocusEvent>
 
 FirstStartGuide::FirstStartGuide(QWidget *pane, const QString &title, const QList<Step> &steps,
                                  const QString &afterwards)
@@ -52,6 +52,14 @@ bool FirstStartGuide::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QLabel::eventFilter(watched, event);
+}
+
+void FirstStartGuide::focusInEvent(QFocusEvent *event)
+{
+    QLabel::focusInEvent(event);
+    // Tab lands on a link at once, as in a page, not on the text around them.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        QLabel::focusNextPrevChild(event->reason() == Qt::TabFocusReason);
 }
 
 void FirstStartGuide::dismiss()

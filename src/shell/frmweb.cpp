@@ -13,6 +13,7 @@
 #include "ui/twips.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,8 +99,7 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     // Storing the password sends nothing: the page shown may be the user's
     // half-filled form. The status bar says when the credentials count.
     connect(&m_passwordForm, &Form1::saved, this, [this] {
-        StatusBar1->setPanelText(1, tr("Password stored. From the next start on, the program signs you in "
-                                       "as it starts."));
+        StatusBar1->setPanelText(1, tr("Password stored: the next start signs you in with it."));
     });
     connectAuctionPane();
 
@@ -137,6 +137,56 @@ void frmWeb::orderTheKeyboardRound()
     setTabOrder(TabStrip1->tabBar(), Urlbox);
     setTabOrder(Urlbox, Web->widget());
     setTabOrder(Web->widget(), Web2->widget());
+}
+
+bool frmWeb::focusNextPrevChild(bool next)
+{
+    // The engine makes a page's widget when it makes the page, and that
+    // widget joins the focus chain there, at its end: Tab would go from a
+    // page to whatever the chain starts with, and reach the page from
+    // whatever ends it. The round counts each page at its pane's place.
+    auto paneOf = [this](const QWidget *widget) -> QWidget * {
+        for (BrowserPane *pane : {Web, Web2}) {
+            if (widget == pane->widget() || pane->widget()->isAncestorOf(widget))
+                return pane->widget();
+        }
+        return nullptr;
+    };
+    auto keysOf = [](QWidget *page) {
+        while (page->focusProxy())
+            page = page->focusProxy();
+        return page;
+    };
+    auto takesTab = [this](const QWidget *widget) {
+        return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled()
+            && widget->isVisibleTo(this);
+    };
+
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        return QMainWindow::focusNextPrevChild(next);
+    QWidget *from = focus;
+    if (QWidget *page = paneOf(focus); page && focus == keysOf(page))
+        from = page;
+    auto step = [next](QWidget *widget) { return next ? widget->nextInFocusChain() : widget->previousInFocusChain(); };
+    for (QWidget *w = step(from); w && w != from; w = step(w)) {
+        if (w == this)
+            continue;
+        if (QWidget *page = paneOf(w); page) {
+            QWidget *keys = keysOf(page);
+            if (w == page && w != from && takesTab(keys)) {
+                keys->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
+            if (w == page || w == keys)
+                continue;
+        }
+        if (!w->focusProxy() && takesTab(w)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 void frmWeb::setDocumentOpener(DocumentOpener opener)
