@@ -57,14 +57,23 @@ struct Harness
     QStringList openedDocuments;
     bool documentsOpen = true;    // what the replaced opener answers
     bool desktopOpener = false;   // keep the window's own
+    // Runs on each pane's widget as the window makes it.
+    std::function<void(QWidget *)> paneMade;
 
     QString file(const char *name) const { return settingsFilePath(dir.path(), QLatin1String(name)); }
 
     void start()
     {
         passwordForm.cipher().setEventPump([] {});
-        window = std::make_unique<frmWeb>(ShellContext{dir.path(), values}, panes.factory(), passwordForm,
-                                          homepageForm);
+        PaneFactory factory = panes.factory();
+        if (paneMade) {
+            factory = [this, made = std::move(factory)](PaneRole role, QWidget *parent) {
+                BrowserPane *pane = made(role, parent);
+                paneMade(pane->widget());
+                return pane;
+            };
+        }
+        window = std::make_unique<frmWeb>(ShellContext{dir.path(), values}, factory, passwordForm, homepageForm);
         if (!desktopOpener) {
             window->setDocumentOpener([this](const QString &path) {
                 openedDocuments << path;
@@ -561,10 +570,17 @@ void FrmWebTest::tabGoesRoundEveryControl()
     // A start address, so the service pane has its page rather than the first start's guide.
     if (!QByteArray(QTest::currentDataTag()).startsWith("first start"))
         QVERIFY(putBytes(h.file(settingsfiles::kServiceStart), "http://service.test/\r\n"));
+    // Pages take the keys as the engine's do: the pane hands them to its
+    // view, made with the window, and the view to the page's own widget,
+    // made with the page, after the window.
+    h.paneMade = [](QWidget *pane) { pane->setFocusProxy(new QWidget(pane)); };
     h.start();
-    // Pages take the keys, as the engine's do.
-    h.service()->widget()->setFocusPolicy(Qt::StrongFocus);
-    h.auction()->widget()->setFocusPolicy(Qt::StrongFocus);
+    QWidget *servicePage = new QWidget(h.service()->widget()->focusProxy());
+    QWidget *auctionPage = new QWidget(h.auction()->widget()->focusProxy());
+    for (QWidget *page : {servicePage, auctionPage}) {
+        page->setFocusPolicy(Qt::StrongFocus);
+        page->parentWidget()->setFocusProxy(page);
+    }
     h.window->show();
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
     h.window->selectTab(tab);
@@ -581,9 +597,9 @@ void FrmWebTest::tabGoesRoundEveryControl()
             return QStringLiteral("address box");
         if (focus == h.window->tabStrip()->tabBar())
             return QStringLiteral("tab strip");
-        if (focus == h.auction()->widget())
+        if (focus == auctionPage)
             return QStringLiteral("auction page");
-        if (focus == h.service()->widget())
+        if (focus == servicePage)
             return QStringLiteral("service page");
         if (focus->objectName() == QLatin1String("firstStartGuide"))
             return QStringLiteral("guide: ") + static_cast<const QLabel *>(focus)->selectedText();

@@ -3,6 +3,7 @@
 #include "dialogs/form1.h"
 #include "shell/addressbox.h"
 #include "shell/browserhabits.h"
+#include "shell/firststartguide.h"
 #include "shell/layout.h"
 #include "shell/startuptrace.h"
 #include "shell/statuspanels.h"
@@ -90,7 +91,6 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     setStatusBar(StatusBar1);
     nameForScreenReaders();
-    orderTheKeyboardRound();
 
     m_habits = new BrowserHabits(this); // the window owns it
     createMenus();
@@ -128,65 +128,60 @@ void frmWeb::nameForScreenReaders()
     Toolbar2->setAccessibleName(tr("Tarnwick toolbar"));
 }
 
-void frmWeb::orderTheKeyboardRound()
+QList<QWidget *> frmWeb::keyboardRound() const
 {
-    // Tab goes round the controls as they stand on screen: the tab row, the
-    // address box, the page. The hidden tab's controls are passed over, so
-    // each tab has its own round; made in stacking order, the address box
-    // came last and Tab from the page skipped it.
-    setTabOrder(TabStrip1->tabBar(), Urlbox);
-    setTabOrder(Urlbox, Web->widget());
-    setTabOrder(Web->widget(), Web2->widget());
-}
-
-bool frmWeb::focusNextPrevChild(bool next)
-{
-    // The engine makes a page's widget when it makes the page, and that
-    // widget joins the focus chain there, at its end: Tab would go from a
-    // page to whatever the chain starts with, and reach the page from
-    // whatever ends it. The round counts each page at its pane's place.
-    auto paneOf = [this](const QWidget *widget) -> QWidget * {
-        for (BrowserPane *pane : {Web, Web2}) {
-            if (widget == pane->widget() || pane->widget()->isAncestorOf(widget))
-                return pane->widget();
-        }
-        return nullptr;
-    };
-    auto keysOf = [](QWidget *page) {
-        while (page->focusProxy())
-            page = page->focusProxy();
-        return page;
+    auto keysOf = [](QWidget *widget) {
+        while (widget->focusProxy())
+            widget = widget->focusProxy();
+        return widget;
     };
     auto takesTab = [this](const QWidget *widget) {
         return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled()
             && widget->isVisibleTo(this);
     };
-
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus || !isAncestorOf(focus))
-        return QMainWindow::focusNextPrevChild(next);
-    QWidget *from = focus;
-    if (QWidget *page = paneOf(focus); page && focus == keysOf(page))
-        from = page;
-    auto step = [next](QWidget *widget) { return next ? widget->nextInFocusChain() : widget->previousInFocusChain(); };
-    for (QWidget *w = step(from); w && w != from; w = step(w)) {
-        if (w == this)
+    QList<QWidget *> round;
+    auto add = [&](QWidget *stop) {
+        if (QWidget *keys = keysOf(stop); takesTab(keys) && !round.contains(keys))
+            round << keys;
+    };
+    add(TabStrip1->tabBar());
+    add(Urlbox);
+    // The page shown, then what else in its pane takes the keys (a question
+    // above it, the find bar) in the order of the focus chain.
+    for (BrowserPane *pane : {Web, Web2}) {
+        QWidget *box = pane->widget();
+        if (!box->isVisibleTo(this))
             continue;
-        if (QWidget *page = paneOf(w); page) {
-            QWidget *keys = keysOf(page);
-            if (w == page && w != from && takesTab(keys)) {
-                keys->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-                return true;
-            }
-            if (w == page || w == keys)
-                continue;
-        }
-        if (!w->focusProxy() && takesTab(w)) {
-            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
+        add(box);
+        for (QWidget *w = box->nextInFocusChain(); w != box; w = w->nextInFocusChain()) {
+            if (box->isAncestorOf(w) && !w->focusProxy())
+                add(w);
         }
     }
-    return QMainWindow::focusNextPrevChild(next);
+    for (FirstStartGuide *guide : findChildren<FirstStartGuide *>())
+        add(guide);
+    return round;
+}
+
+bool frmWeb::focusNextPrevChild(bool next)
+{
+    // Tab goes round the controls of the tab shown as they stand on screen:
+    // the tab row, the address box, the page (and what lies over it). Qt's
+    // focus chain follows the order the widgets were made in, and the engine
+    // makes a page's own widget with the page, long after the window: Tab
+    // would go from the page to the tab row and never reach the address box.
+    const QWidget *focus = QApplication::focusWidget();
+    const QList<QWidget *> round = keyboardRound();
+    qsizetype at = round.indexOf(focus);
+    for (qsizetype i = 0; at < 0 && focus && i < round.size(); ++i) {
+        if (round.at(i)->isAncestorOf(focus))
+            at = i;
+    }
+    if (at < 0)
+        return QMainWindow::focusNextPrevChild(next);
+    const qsizetype to = (at + (next ? 1 : round.size() - 1)) % round.size();
+    round.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void frmWeb::setDocumentOpener(DocumentOpener opener)

@@ -108,7 +108,8 @@ private:
 
     void showFirstStartGuide();
     void nameForScreenReaders();
-    void orderTheKeyboardRound();
+    // The controls that Tab goes round, in order, on the tab shown.
+    QList<QWidget *> keyboardRound() const;
     // The keys go to the page of the selected tab.
     void focusSelectedPane();
     void createMenus();
