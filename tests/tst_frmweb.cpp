@@ -518,16 +518,29 @@ void FrmWebTest::barButtonsAreNamed()
     ResendBar resend(nullptr, &host);
     resend.ask(false);
 
-    const QList<QPair<QWidget *, QString>> buttons{
-        {resend.findChild<QToolButton *>(QStringLiteral("resendClose")), QStringLiteral("Close")},
-        {h.window->findChild<QToolButton *>(QStringLiteral("findPrevious")), QStringLiteral("Previous match")},
-        {h.window->findChild<QToolButton *>(QStringLiteral("findNext")), QStringLiteral("Next match")},
-        {h.window->findChild<QToolButton *>(QStringLiteral("findClose")), QStringLiteral("Close")},
+    QToolBar *toolbar1 = h.window->toolbar(ToolbarId::Toolbar1);
+    QToolBar *toolbar2 = h.window->toolbar(ToolbarId::Toolbar2);
+    const struct {
+        QWidget *button;
+        QAccessible::Role role;
+        QString name;
+    } buttons[] = {
+        {resend.findChild<QToolButton *>(QStringLiteral("resendClose")), QAccessible::Button, QStringLiteral("Close")},
+        {h.window->findChild<QToolButton *>(QStringLiteral("findPrevious")), QAccessible::Button,
+         QStringLiteral("Previous match")},
+        {h.window->findChild<QToolButton *>(QStringLiteral("findNext")), QAccessible::Button,
+         QStringLiteral("Next match")},
+        {h.window->findChild<QToolButton *>(QStringLiteral("findClose")), QAccessible::Button, QStringLiteral("Close")},
+        // The toolbars' button for the buttons that a narrow window has no room for.
+        {toolbar1->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")), QAccessible::ButtonMenu,
+         QStringLiteral("More buttons")},
+        {toolbar2->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")), QAccessible::ButtonMenu,
+         QStringLiteral("More buttons")},
     };
-    for (const auto &[button, name] : buttons) {
+    for (const auto &[button, role, name] : buttons) {
         QVERIFY(button);
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
-        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(accessible->role(), role);
         QCOMPARE(accessible->text(QAccessible::Name), name);
     }
 }

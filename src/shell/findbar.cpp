@@ -38,7 +38,8 @@ FindBar::FindBar(QWidget *parent) : QFrame(parent), m_edit(new QLineEdit(this)),
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
-    QToolButton *previous = button("findPrevious", tr("Previous match"), tr("Previous match (Shift+F3)"), QStyle::SP_ArrowUp);
+    QToolButton *previous =
+        button("findPrevious", tr("Previous match"), tr("Previous match (Shift+F3)"), QStyle::SP_ArrowUp);
     QToolButton *next = button("findNext", tr("Next match"), tr("Next match (F3)"), QStyle::SP_ArrowDown);
     QToolButton *close = button("findClose", tr("Close"), tr("Close (Escape)"), QStyle::SP_TitleBarCloseButton);
 

@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -259,6 +260,9 @@ QToolBar *frmWeb::createToolbar(ToolbarId id, QWidget *parent)
         if (QWidget *widget = bar->widgetForAction(action))
             widget->setMinimumWidth(twipsToPixels(810));
     }
+    // Shown when the window is too narrow for every button: a picture alone.
+    if (auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(tr("More buttons"));
     // The design's size, or taller if the font needs it to show the captions whole.
     bar->resize(twipsToPixels(11595), qMax(twipsToPixels(540), bar->sizeHint().height()));
     connect(bar, &QToolBar::actionTriggered, this, [this, id](QAction *action) {
