@@ -548,25 +548,26 @@ void FrmWebTest::barButtonsAreNamed()
 void FrmWebTest::tabGoesRoundEveryControl_data()
 {
     QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("firstStart"); // the service page under the first start's guide
     QTest::addColumn<bool>("backward");
     QTest::addColumn<QStringList>("round"); // where the keys are after each press, from the first
 
-    QTest::newRow("Auction Browser, Tab") << 2 << false
+    QTest::newRow("Auction Browser, Tab") << 2 << false << false
                                           << QStringList{"address box", "auction page", "tab strip", "address box",
                                                          "auction page"};
-    QTest::newRow("Auction Browser, Shift+Tab") << 2 << true
+    QTest::newRow("Auction Browser, Shift+Tab") << 2 << false << true
                                                 << QStringList{"address box", "tab strip", "auction page",
                                                                "address box", "tab strip"};
-    QTest::newRow("Tarnwick, Tab") << 1 << false
+    QTest::newRow("Tarnwick, Tab") << 1 << false << false
                                    << QStringList{"service page", "tab strip", "service page", "tab strip"};
-    QTest::newRow("Tarnwick, Shift+Tab") << 1 << true
+    QTest::newRow("Tarnwick, Shift+Tab") << 1 << false << true
                                          << QStringList{"service page", "tab strip", "service page", "tab strip"};
-    // The first start's guide, over the service page, has its links in the round.
-    QTest::newRow("first start, Tab") << 1 << false
+    // The guide's links are in the round, each a stop of its own.
+    QTest::newRow("first start, Tab") << 1 << true << false
                                       << QStringList{"service page", "guide: Tools › Store Tarnwick password",
                                                      "guide: Tools › Set eBay homepage", "tab strip",
                                                      "service page"};
-    QTest::newRow("first start, Shift+Tab") << 1 << true
+    QTest::newRow("first start, Shift+Tab") << 1 << true << true
                                             << QStringList{"service page", "tab strip",
                                                            "guide: Tools › Set eBay homepage",
                                                            "guide: Tools › Store Tarnwick password",
@@ -576,12 +577,12 @@ void FrmWebTest::tabGoesRoundEveryControl_data()
 void FrmWebTest::tabGoesRoundEveryControl()
 {
     QFETCH(int, tab);
+    QFETCH(bool, firstStart);
     QFETCH(bool, backward);
     QFETCH(QStringList, round);
 
     Harness h;
-    // A start address, so the service pane has its page rather than the first start's guide.
-    if (!QByteArray(QTest::currentDataTag()).startsWith("first start"))
+    if (!firstStart)
         QVERIFY(putBytes(h.file(settingsfiles::kServiceStart), "http://service.test/\r\n"));
     // Pages take the keys as the engine's do: the pane hands them to its
     // view, made with the window, and the view to the page's own widget,
