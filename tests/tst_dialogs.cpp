@@ -90,6 +90,9 @@ private Q_SLOTS:
     void homepageOpenedTwiceIsOneWindow();
     void homepageThroughALink();
 
+    void dialogsAreAnnouncedAsDialogs_data();
+    void dialogsAreAnnouncedAsDialogs();
+
 private:
     QString file(const char *name) const { return settingsFilePath(m_dir->path(), QLatin1String(name)); }
     QLineEdit *userTxt() const { return control<QLineEdit>(m_form1->window(), "userTxt"); }
@@ -671,6 +674,56 @@ void DialogsTest::homepageThroughALink()
 
     QVERIFY(QFileInfo(file(settingsfiles::kAuctionStart)).isSymLink());
     QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("synced/home.txt"))), QByteArray("https://www.ebay.at/\r\n"));
+}
+
+void DialogsTest::dialogsAreAnnouncedAsDialogs_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("controls"); // object name|role|name
+    QTest::newRow("Save Password") << "Form1" << "Save Password"
+                                   << QStringList{"save|Button|Save", "userTxt|EditableText|User Name",
+                                                  "passTxt|EditableText|Password", "cancel|Button|Cancel"};
+    QTest::newRow("Set Homepage") << "setHomepageForm" << "Set Homepage"
+                                  << QStringList{"setHomepageTextField|EditableText|Set your eBay homepage",
+                                                 "Command1|Button|Set Homepage"};
+}
+
+void DialogsTest::dialogsAreAnnouncedAsDialogs()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, title);
+    QFETCH(QStringList, controls);
+
+    LazyWindow *instance = dialog == QLatin1String("Form1") ? static_cast<LazyWindow *>(m_form1.get())
+                                                                : m_homepage.get();
+    instance->show();
+    QWidget *window = instance->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(window);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Dialog);
+    QCOMPARE(accessible->text(QAccessible::Name), title);
+    QCOMPARE(window->windowTitle(), title);
+
+    const QMetaEnum roles = QMetaEnum::fromType<QAccessible::Role>();
+    for (const QString &row : controls) {
+        const QStringList parts = row.split(QLatin1Char('|'));
+        auto *widget = control<QWidget>(window, parts.at(0).toLatin1().constData());
+        QVERIFY2(widget, qPrintable(parts.at(0)));
+        QAccessibleInterface *child = QAccessible::queryAccessibleInterface(widget);
+        QCOMPARE(QLatin1String(roles.valueToKey(child->role())), parts.at(1));
+        QCOMPARE(child->text(QAccessible::Name), parts.at(2));
+        // A child of the dialog, as a screen reader walks the tree.
+        QCOMPARE(accessible->indexOfChild(child) >= 0, true);
+    }
+
+    // Still the keys of a plain window: Esc closes nothing, Enter in a text box presses nothing.
+    QWidget *field = control<QWidget>(window, dialog == QLatin1String("Form1") ? "userTxt" : "setHomepageTextField");
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(instance->isOpen());
 }
 
 QTEST_MAIN(DialogsTest)

@@ -9,6 +9,7 @@
 #include "settings/textfilestore.h"
 #include "shell/addressbox.h"
 #include "shell/frmweb.h"
+#include "shell/resendbar.h"
 #include "shell/statuspanels.h"
 #include "shell/tabstrip.h"
 #include "support/failurebox.h"
@@ -32,7 +33,10 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QPushButton>
+#include <QTextDocument>
 #include <QToolBar>
+#include <QToolButton>
 #include "support/secret.h"
 #include "support/testvalues.h"
 
@@ -51,15 +55,31 @@ struct Harness
     setHomepageForm homepageForm{dir.path()};
     std::unique_ptr<frmWeb> window;
     QStringList openedDocuments;
+    bool documentsOpen = true;    // what the replaced opener answers
+    bool desktopOpener = false;   // keep the window's own
+    // Runs on each pane's widget as the window makes it.
+    std::function<void(QWidget *)> paneMade;
 
     QString file(const char *name) const { return settingsFilePath(dir.path(), QLatin1String(name)); }
 
     void start()
     {
         passwordForm.cipher().setEventPump([] {});
-        window = std::make_unique<frmWeb>(ShellContext{dir.path(), values}, panes.factory(), passwordForm,
-                                          homepageForm);
-        window->setDocumentOpener([this](const QString &path) { openedDocuments << path; });
+        PaneFactory factory = panes.factory();
+        if (paneMade) {
+            factory = [this, made = std::move(factory)](PaneRole role, QWidget *parent) {
+                BrowserPane *pane = made(role, parent);
+                paneMade(pane->widget());
+                return pane;
+            };
+        }
+        window = std::make_unique<frmWeb>(ShellContext{dir.path(), values}, factory, passwordForm, homepageForm);
+        if (!desktopOpener) {
+            window->setDocumentOpener([this](const QString &path) {
+                openedDocuments << path;
+                return documentsOpen;
+            });
+        }
     }
 
     FakePane *service() const { return panes.service; }
@@ -98,8 +118,16 @@ private Q_SLOTS:
     void windowFitsTheScreen();
     void dialogsAndMessagesOpenOverTheWindow();
     void controlsAreNamedForScreenReaders();
+    void toolbarsForScreenReaders_data();
+    void toolbarsForScreenReaders();
+    void barButtonsAreNamed();
+    void tabGoesRoundEveryControl_data();
+    void tabGoesRoundEveryControl();
 
     void firstRun();
+    void firstStartSaysWhatToDo();
+    void noGuideOnceThereIsSomethingToShow_data();
+    void noGuideOnceThereIsSomethingToShow();
     void handMadeStartAddressServesOneStart();
     void readOnlyFolderKeepsTheStartFile();
     void signInAtStart_data();
@@ -122,6 +150,8 @@ private Q_SLOTS:
     void failuresByErrorMode_data();
     void failuresByErrorMode();
     void help();
+    void helpWithoutABrowserSaysWhereItIs_data();
+    void helpWithoutABrowserSaysWhereItIs();
 
     void enterOpensTheTypedAddress();
     void refusedAddressIsReportedAndNotListed();
@@ -145,6 +175,7 @@ private Q_SLOTS:
     void ctrlQEndsTheProgramAsExitDoes();
     void choosingAnOpenDialogAgainKeepsWhatWasTyped_data();
     void choosingAnOpenDialogAgainKeepsWhatWasTyped();
+    void storingThePasswordSaysWhenItCounts();
 };
 
 // ---------------------------------------------------------------- composition
@@ -224,23 +255,23 @@ void FrmWebTest::toolbarButtons_data()
 
     QTest::newRow("Toolbar1") << QStringLiteral("Toolbar1")
                               << QStringList{QStringLiteral("back|&Back|Back"),
-                                             QStringLiteral("forward|&Forward|&Forward"),
-                                             QStringLiteral("stop|&Stop|&Stop"),
-                                             QStringLiteral("refresh|&Refresh|&Refresh"),
-                                             QStringLiteral("home|&Ebay|&Ebay"),
+                                             QStringLiteral("forward|&Forward|Forward"),
+                                             QStringLiteral("stop|&Stop|Stop"),
+                                             QStringLiteral("refresh|&Refresh|Refresh"),
+                                             QStringLiteral("home|&Ebay|Ebay"),
                                              QStringLiteral("snipe|&Snipe|Add to Snipe list"),
                                              QStringLiteral("-"),
-                                             QStringLiteral("print|&Print|&Print"),
-                                             QStringLiteral("help|&Help|&Help")};
+                                             QStringLiteral("print|&Print|Print"),
+                                             QStringLiteral("help|&Help|Help")};
     QTest::newRow("Toolbar2") << QStringLiteral("Toolbar2")
                               << QStringList{QStringLiteral("back|&Back|Back"),
-                                             QStringLiteral("forward|&Forward|&Forward"),
-                                             QStringLiteral("stop|&Stop|&Stop"),
-                                             QStringLiteral("refresh|&Refresh|&Refresh"),
-                                             QStringLiteral("home|&Ebay|&Ebay"),
+                                             QStringLiteral("forward|&Forward|Forward"),
+                                             QStringLiteral("stop|&Stop|Stop"),
+                                             QStringLiteral("refresh|&Refresh|Refresh"),
+                                             QStringLiteral("home|&Ebay|Ebay"),
                                              QStringLiteral("-"),
-                                             QStringLiteral("print|&Print|&Print"),
-                                             QStringLiteral("help|&Help|&Help")};
+                                             QStringLiteral("print|&Print|Print"),
+                                             QStringLiteral("help|&Help|Help")};
 }
 
 void FrmWebTest::toolbarButtons()
@@ -426,6 +457,178 @@ void FrmWebTest::controlsAreNamedForScreenReaders()
     QCOMPARE(h.window->statusPanels()->panelText(3), QStringLiteral("NUM"));
 }
 
+void FrmWebTest::toolbarsForScreenReaders_data()
+{
+    QTest::addColumn<QString>("toolbar");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("buttons"); // name|description, as a screen reader reads them
+
+    const QStringList common{"Back|Back", "Forward|Forward", "Stop|Stop", "Refresh|Refresh", "Ebay|Ebay"};
+    QTest::newRow("Toolbar1") << "Toolbar1" << "Auction Browser toolbar"
+                              << (common + QStringList{"Snipe|Add to Snipe list", "Print|Print", "Help|Help"});
+    QTest::newRow("Toolbar2") << "Toolbar2" << "Tarnwick toolbar" << (common + QStringList{"Print|Print", "Help|Help"});
+}
+
+void FrmWebTest::toolbarsForScreenReaders()
+{
+    QFETCH(QString, toolbar);
+    QFETCH(QString, name);
+    QFETCH(QStringList, buttons);
+
+    Harness h;
+    h.start();
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    h.window->selectTab(toolbar == QLatin1String("Toolbar1") ? 2 : 1);
+    auto *bar = h.window->findChild<QToolBar *>(toolbar);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(bar);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::ToolBar);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+
+    QStringList read;
+    QStringList tips;
+    for (QAction *action : bar->actions()) {
+        if (action->isSeparator())
+            continue;
+        QWidget *button = bar->widgetForAction(action);
+        QAccessibleInterface *b = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(b);
+        QCOMPARE(b->role(), QAccessible::Button);
+        read << b->text(QAccessible::Name) + QLatin1Char('|') + b->text(QAccessible::Description);
+        tips << button->toolTip();
+        // The caption shown stays as it is: its mnemonic underlined, not spelled.
+        QVERIFY(action->text().startsWith(QLatin1Char('&')));
+    }
+    QCOMPARE(read, buttons);
+    for (const QString &tip : tips)
+        QVERIFY2(!tip.contains(QLatin1Char('&')), qPrintable(tip));
+}
+
+void FrmWebTest::barButtonsAreNamed()
+{
+    // Buttons that show only a picture: a screen reader needs a name to read.
+    Harness h;
+    h.start();
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    h.window->selectTab(2);
+    QTest::keyClick(h.window->windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    QWidget host;
+    ResendBar resend(nullptr, &host);
+    resend.ask(false);
+
+    QToolBar *toolbar1 = h.window->toolbar(ToolbarId::Toolbar1);
+    QToolBar *toolbar2 = h.window->toolbar(ToolbarId::Toolbar2);
+    const struct {
+        QWidget *button;
+        QAccessible::Role role;
+        QString name;
+    } buttons[] = {
+        {resend.findChild<QToolButton *>(QStringLiteral("resendClose")), QAccessible::Button, QStringLiteral("Close")},
+        {h.window->findChild<QToolButton *>(QStringLiteral("findPrevious")), QAccessible::Button,
+         QStringLiteral("Previous match")},
+        {h.window->findChild<QToolButton *>(QStringLiteral("findNext")), QAccessible::Button,
+         QStringLiteral("Next match")},
+        {h.window->findChild<QToolButton *>(QStringLiteral("findClose")), QAccessible::Button, QStringLiteral("Close")},
+        // The toolbars' button for the buttons that a narrow window has no room for.
+        {toolbar1->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")), QAccessible::ButtonMenu,
+         QStringLiteral("More buttons")},
+        {toolbar2->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")), QAccessible::ButtonMenu,
+         QStringLiteral("More buttons")},
+    };
+    for (const auto &[button, role, name] : buttons) {
+        QVERIFY(button);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+        QCOMPARE(accessible->role(), role);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+    }
+}
+
+void FrmWebTest::tabGoesRoundEveryControl_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("firstStart"); // the service page under the first start's guide
+    QTest::addColumn<bool>("backward");
+    QTest::addColumn<QStringList>("round"); // where the keys are after each press, from the first
+
+    QTest::newRow("Auction Browser, Tab") << 2 << false << false
+                                          << QStringList{"address box", "auction page", "tab strip", "address box",
+                                                         "auction page"};
+    QTest::newRow("Auction Browser, Shift+Tab") << 2 << false << true
+                                                << QStringList{"address box", "tab strip", "auction page",
+                                                               "address box", "tab strip"};
+    QTest::newRow("Tarnwick, Tab") << 1 << false << false
+                                   << QStringList{"service page", "tab strip", "service page", "tab strip"};
+    QTest::newRow("Tarnwick, Shift+Tab") << 1 << false << true
+                                         << QStringList{"service page", "tab strip", "service page", "tab strip"};
+    // The guide's links are in the round, each a stop of its own.
+    QTest::newRow("first start, Tab") << 1 << true << false
+                                      << QStringList{"service page", "guide: Tools › Store Tarnwick password",
+                                                     "guide: Tools › Set eBay homepage", "tab strip",
+                                                     "service page"};
+    QTest::newRow("first start, Shift+Tab") << 1 << true << true
+                                            << QStringList{"service page", "tab strip",
+                                                           "guide: Tools › Set eBay homepage",
+                                                           "guide: Tools › Store Tarnwick password",
+                                                           "service page"};
+}
+
+void FrmWebTest::tabGoesRoundEveryControl()
+{
+    QFETCH(int, tab);
+    QFETCH(bool, firstStart);
+    QFETCH(bool, backward);
+    QFETCH(QStringList, round);
+
+    Harness h;
+    if (!firstStart)
+        QVERIFY(putBytes(h.file(settingsfiles::kServiceStart), "http://service.test/\r\n"));
+    // Pages take the keys as the engine's do: the pane hands them to its
+    // view, made with the window, and the view to the page's own widget,
+    // made with the page, after the window.
+    h.paneMade = [](QWidget *pane) { pane->setFocusProxy(new QWidget(pane)); };
+    h.start();
+    QWidget *servicePage = new QWidget(h.service()->widget()->focusProxy());
+    QWidget *auctionPage = new QWidget(h.auction()->widget()->focusProxy());
+    for (QWidget *page : {servicePage, auctionPage}) {
+        page->setFocusPolicy(Qt::StrongFocus);
+        page->parentWidget()->setFocusProxy(page);
+    }
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    h.window->selectTab(tab);
+    if (tab == 2)
+        h.window->urlbox()->lineEdit()->setFocus(Qt::TabFocusReason);
+    else
+        h.service()->widget()->setFocus(Qt::TabFocusReason);
+
+    auto where = [&]() -> QString {
+        const QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return QStringLiteral("nowhere");
+        if (focus == h.window->urlbox() || h.window->urlbox()->isAncestorOf(focus))
+            return QStringLiteral("address box");
+        if (focus == h.window->tabStrip()->tabBar())
+            return QStringLiteral("tab strip");
+        if (focus == auctionPage)
+            return QStringLiteral("auction page");
+        if (focus == servicePage)
+            return QStringLiteral("service page");
+        if (focus->objectName() == QLatin1String("firstStartGuide"))
+            return QStringLiteral("guide: ") + static_cast<const QLabel *>(focus)->selectedText();
+        return QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName();
+    };
+    QStringList went{where()};
+    while (went.size() < round.size()) {
+        QTest::keyClick(QApplication::focusWidget(), backward ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backward ? Qt::ShiftModifier : Qt::NoModifier);
+        went << where();
+    }
+    QCOMPARE(went, round);
+    QCOMPARE(h.window->tabStrip()->SelectedItem(), tab);
+}
+
 // ------------------------------------------------------------------- start-up
 
 void FrmWebTest::firstRun()
@@ -453,6 +656,87 @@ void FrmWebTest::firstRun()
     h.window.reset();
     h.start();
     QCOMPARE(h.service()->calls, QStringList{QStringLiteral("Navigate http://service.test?source=program\r\n")});
+}
+
+void FrmWebTest::firstStartSaysWhatToDo()
+{
+    Harness h;
+    h.start();
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+
+    // Over the empty service pane, the program's own words: nothing was sent.
+    auto *guide = h.window->findChild<QLabel *>(QStringLiteral("firstStartGuide"));
+    QVERIFY(guide);
+    QVERIFY(guide->isVisible());
+    QCOMPARE(guide->geometry(), h.service()->widget()->geometry());
+    QCOMPARE(h.service()->calls, QStringList());
+    QTextDocument page;
+    page.setHtml(guide->text());
+    const QString text = page.toPlainText();
+    for (const char *step : {"Tools \u203a Store Tarnwick password: your Tarnwick user name and password.",
+                             "Tools \u203a Set eBay homepage: the page the Auction Browser opens at start",
+                             "Navigate \u203a Tarnwick opens the service's site right now"})
+        QVERIFY2(text.contains(QString::fromUtf8(step)), qPrintable(text));
+    QVERIFY(text.indexOf(QStringLiteral("Store Tarnwick password")) < text.indexOf(QStringLiteral("Set eBay homepage")));
+    QCOMPARE(h.panel(1), QStringLiteral("Ready."));
+    // A screen reader finds it in the window and reads the words, not the markup.
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(guide);
+    QVERIFY(reader->parent());
+    QVERIFY(reader->parent()->indexOfChild(reader) >= 0);
+    const QString read = reader->text(QAccessible::Name);
+    QVERIFY2(read.contains(QStringLiteral("Store Tarnwick password")) && !read.contains(QLatin1Char('<')),
+             qPrintable(read));
+
+    // Its steps open their dialogs.
+    Q_EMIT guide->linkActivated(QStringLiteral("mnuTarnwickPassword"));
+    QVERIFY(h.passwordForm.isOpen());
+    Q_EMIT guide->linkActivated(QStringLiteral("mnuSetHomepage"));
+    QVERIFY(h.homepageForm.isOpen());
+    h.passwordForm.close();
+    h.homepageForm.close();
+    h.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+
+    // On the service tab only.
+    h.window->selectTab(2);
+    QVERIFY(!guide->isVisible());
+    h.window->selectTab(1);
+    QVERIFY(guide->isVisible());
+    // It follows the pane's size.
+    h.window->resize(h.window->width() - 40, h.window->height() - 30);
+    QTRY_COMPARE(guide->geometry(), h.service()->widget()->geometry());
+
+    // Gone once the pane loads a page: Navigate > Tarnwick, say.
+    guide->setFocus();
+    QCOMPARE(QApplication::focusWidget(), guide);
+    h.action("mnuTarnwick")->trigger();
+    Q_EMIT h.service()->DownloadBegin();
+    QTRY_VERIFY(!h.window->findChild<QLabel *>(QStringLiteral("firstStartGuide")));
+    QCOMPARE(QApplication::focusWidget(), h.service()->widget());
+}
+
+void FrmWebTest::noGuideOnceThereIsSomethingToShow_data()
+{
+    QTest::addColumn<bool>("startAddress");
+    QTest::addColumn<bool>("password");
+    QTest::newRow("start address") << true << false;
+    QTest::newRow("stored password: the sign-in") << false << true;
+}
+
+void FrmWebTest::noGuideOnceThereIsSomethingToShow()
+{
+    QFETCH(bool, startAddress);
+    QFETCH(bool, password);
+
+    Harness h;
+    if (startAddress)
+        QVERIFY(putBytes(h.file(settingsfiles::kServiceStart), "http://service.test/\r\n"));
+    if (password)
+        QVERIFY(putBytes(h.file(settingsfiles::kCredentials), "\x03\x06\x45\x19\x1E\x45\x0D\x0A")); // "jo,pw,"
+    h.start();
+    QCOMPARE(h.service()->calls.size(), 1);
+    QVERIFY(!h.window->findChild<QLabel *>(QStringLiteral("firstStartGuide")));
 }
 
 void FrmWebTest::handMadeStartAddressServesOneStart()
@@ -949,6 +1233,41 @@ void FrmWebTest::help()
     QCOMPARE(h.openedDocuments, (QStringList{path, path, path}));
     // Nothing is checked and nothing shown of our own, although no help.html is there.
     QCOMPARE(h.takeMessage(), QString());
+}
+
+void FrmWebTest::helpWithoutABrowserSaysWhereItIs_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("desktopOpener");
+    QTest::newRow("Help > Contents") << "mnuContents" << false;
+    QTest::newRow("the auction toolbar's Help") << "Toolbar1_help" << false;
+    QTest::newRow("the service toolbar's Help") << "Toolbar2_help" << false;
+    // The desktop's own opener, with no program at all to ask.
+    QTest::newRow("Help > Contents, nothing on PATH") << "mnuContents" << true;
+}
+
+void FrmWebTest::helpWithoutABrowserSaysWhereItIs()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, desktopOpener);
+
+    Harness h;
+    h.documentsOpen = false;
+    h.desktopOpener = desktopOpener;
+    h.start();
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    QTemporaryDir emptyFolder;
+    const QByteArray path = qgetenv("PATH");
+    if (desktopOpener)
+        qputenv("PATH", QFile::encodeName(emptyFolder.path()));
+    h.action(command.toLatin1().constData())->trigger();
+    if (desktopOpener)
+        qputenv("PATH", path);
+
+    const QString message = h.takeMessage();
+    QVERIFY2(message.contains(h.dir.filePath(QStringLiteral("help.html"))), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("no web browser")), qPrintable(message));
 }
 
 // ---------------------------------------------------------------- address box
@@ -1451,6 +1770,33 @@ void FrmWebTest::choosingAnOpenDialogAgainKeepsWhatWasTyped()
     QCOMPARE(form.window(), first);
     QCOMPARE(edit->text(), QStringLiteral("typed, not saved"));
     form.close();
+}
+
+void FrmWebTest::storingThePasswordSaysWhenItCounts()
+{
+    Harness h;
+    QVERIFY(putBytes(h.file(settingsfiles::kServiceStart), "http://service.test/\r\n"));
+    h.start();
+    h.clearCalls();
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+
+    // Cancel stores nothing and says nothing.
+    h.action("mnuTarnwickPassword")->trigger();
+    QTest::mouseClick(h.passwordForm.window()->findChild<QPushButton *>(QStringLiteral("cancel")), Qt::LeftButton);
+    QTRY_VERIFY(!h.passwordForm.isOpen());
+    QCOMPARE(h.panel(1), QStringLiteral("Ready."));
+
+    h.action("mnuTarnwickPassword")->trigger();
+    QWidget *dialog = h.passwordForm.window();
+    dialog->findChild<QLineEdit *>(QStringLiteral("userTxt"))->setText(QStringLiteral("jo"));
+    dialog->findChild<QLineEdit *>(QStringLiteral("passTxt"))->setText(QStringLiteral("pw"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("save")), Qt::LeftButton);
+    QTRY_VERIFY(!h.passwordForm.isOpen());
+    QVERIFY(QFile::exists(h.file(settingsfiles::kCredentials)));
+    QCOMPARE(h.panel(1), QStringLiteral("Password stored: the next start signs you in with it."));
+    // Nothing was sent: the page shown stays as it is.
+    QCOMPARE(h.service()->calls, QStringList());
 }
 
 QTEST_MAIN(FrmWebTest)

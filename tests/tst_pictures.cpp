@@ -9,7 +9,11 @@
 #include <QPixmap>
 #include <QMainWindow>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
+
+#include <cmath>
+#include <memory>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -21,6 +25,8 @@ private slots:
     void toolbarPictures_data();
     void toolbarPictures();
     void noPictureOutsideTheSlots();
+    void toolbarPicturesStandOutFromTheToolbar_data();
+    void toolbarPicturesStandOutFromTheToolbar();
     void programIcon_data();
     void programIcon();
     void overflowButtonShowsTheStylesPicture();
@@ -75,6 +81,85 @@ void PicturesTest::noPictureOutsideTheSlots()
 {
     QVERIFY(imageListPicture(0).isNull());
     QVERIFY(imageListPicture(12).isNull());
+}
+
+// Relative luminance and contrast ratio as WCAG 2 defines them.
+static double luminance(QRgb rgb)
+{
+    auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+static double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+void PicturesTest::toolbarPicturesStandOutFromTheToolbar_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QColor>("toolbar");
+
+    // Qt's own light palette (also Adwaita's through Qt's GTK 3 platform
+    // theme); Adwaita-dark through that theme; and Adwaita-dark's window as
+    // GTK draws its own, a shade lighter.
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QColor light = fusion->standardPalette().color(QPalette::Button);
+    QCOMPARE(light, QColor(0xef, 0xef, 0xef));
+    const QColor dark(0x32, 0x32, 0x32);
+    const QColor gtkDark(0x35, 0x35, 0x35);
+    for (int slot = 1; slot <= 11; ++slot) {
+        QTest::addRow("slot %d, light", slot) << slot << light;
+        QTest::addRow("slot %d, dark", slot) << slot << dark;
+        QTest::addRow("slot %d, GTK's dark", slot) << slot << gtkDark;
+    }
+}
+
+// A picture's outline, where it meets the toolbar, stands at 3:1 or more
+// against the toolbar's colour: the non-text contrast that WCAG asks for.
+// The outline is each pixel at least half opaque beside one less than half
+// opaque (or beside the picture's edge), taken at its own colour.
+void PicturesTest::toolbarPicturesStandOutFromTheToolbar()
+{
+    QFETCH(int, slot);
+    QFETCH(QColor, toolbar);
+
+    for (const int size : {16, 32}) {
+        const QImage image = fromIcon(imageListPicture(slot), size).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(size, size));
+        auto opaque = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < size && y < size && qAlpha(image.pixel(x, y)) >= 128;
+        };
+        int outline = 0;
+        QStringList faint;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                if (!opaque(x, y) || (opaque(x - 1, y) && opaque(x + 1, y) && opaque(x, y - 1) && opaque(x, y + 1)))
+                    continue;
+                ++outline;
+                const QRgb ink = image.pixel(x, y);
+                const double ratio = contrast(ink, toolbar.rgb());
+                if (ratio < 3.0) {
+                    faint << QStringLiteral("(%1,%2) #%3 %4:1")
+                                 .arg(x)
+                                 .arg(y)
+                                 .arg(ink & 0xffffff, 6, 16, QLatin1Char('0'))
+                                 .arg(ratio, 0, 'f', 2);
+                }
+            }
+        }
+        QVERIFY(outline > 0);
+        QVERIFY2(faint.isEmpty(), qPrintable(QStringLiteral("%1 px: %2 of %3 outline pixels below 3:1: %4")
+                                                 .arg(size)
+                                                 .arg(faint.size())
+                                                 .arg(outline)
+                                                 .arg(faint.mid(0, 8).join(QStringLiteral(", ")))));
+    }
 }
 
 void PicturesTest::programIcon_data()

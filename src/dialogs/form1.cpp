@@ -17,10 +17,10 @@
 
 // The dialog's window. A close asked for while a save is under way waits for
 // the save, so the window is never destroyed beneath its own handler.
-class Form1::Window final : public QWidget
+class Form1::Window final : public DialogWindow
 {
 public:
-    explicit Window(Form1 *form) : QWidget(nullptr, Qt::Window), m_form(form) {}
+    explicit Window(Form1 *form) : m_form(form) {}
 
 protected:
     void closeEvent(QCloseEvent *event) override
@@ -156,6 +156,7 @@ void Form1::save_Click()
         return;
     }
     close();
+    Q_EMIT saved();
 }
 
 void Form1::refuse(const CredentialsProblem &problem)

@@ -18,6 +18,10 @@ public:
 
     CredentialCipher &cipher() { return m_cipher; }
 
+Q_SIGNALS:
+    // The credentials are stored and the dialog has closed.
+    void saved();
+
 protected:
     QWidget *buildWindow() override;
     QWidget *firstFocus() const override;

@@ -2,7 +2,27 @@
 
 #include "ui/screenfit.h"
 
-#include <QWidget>
+#include <QAccessibleWidget>
+
+namespace {
+
+QAccessibleInterface *dialogAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("DialogWindow") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Dialog);
+    return nullptr;
+}
+
+} // namespace
+
+DialogWindow::DialogWindow() : QWidget(nullptr, Qt::Window)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(dialogAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 LazyWindow::~LazyWindow()
 {

@@ -2,8 +2,18 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
-class QWidget;
+// A dialog's top-level window. It keeps the keys of a plain window (Enter and
+// Esc press no button of their own accord) yet is announced to screen
+// readers as a dialog, as QDialog would be.
+class DialogWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    DialogWindow();
+};
 
 // A dialog with one instance for the whole run, its window made lazily: built, and
 // loaded, each time it is shown, and destroyed when it closes; showing it

@@ -28,7 +28,7 @@ QWidget *setHomepageForm::firstFocus() const
 
 QWidget *setHomepageForm::buildWindow()
 {
-    auto *w = new QWidget(nullptr, Qt::Window);
+    auto *w = new DialogWindow;
     w->setObjectName(QStringLiteral("setHomepageForm"));
     w->setWindowTitle(tr("Set Homepage"));
     w->setWindowIcon(programIcon());

@@ -27,18 +27,21 @@ FindBar::FindBar(QWidget *parent) : QFrame(parent), m_edit(new QLineEdit(this)),
     m_result->setObjectName(QStringLiteral("findResult"));
     m_result->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("999 of 999")) + 8);
 
-    auto button = [this](const char *name, const QString &tip, QStyle::StandardPixmap icon) {
+    // A picture and a tip: screen readers get a name of their own.
+    auto button = [this](const char *name, const QString &spoken, const QString &tip, QStyle::StandardPixmap icon) {
         auto *b = new QToolButton(this);
         b->setObjectName(QLatin1String(name));
+        b->setAccessibleName(spoken);
         b->setToolTip(tip);
         b->setIcon(style()->standardIcon(icon));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
-    QToolButton *previous = button("findPrevious", tr("Previous match (Shift+F3)"), QStyle::SP_ArrowUp);
-    QToolButton *next = button("findNext", tr("Next match (F3)"), QStyle::SP_ArrowDown);
-    QToolButton *close = button("findClose", tr("Close (Escape)"), QStyle::SP_TitleBarCloseButton);
+    QToolButton *previous =
+        button("findPrevious", tr("Previous match"), tr("Previous match (Shift+F3)"), QStyle::SP_ArrowUp);
+    QToolButton *next = button("findNext", tr("Next match"), tr("Next match (F3)"), QStyle::SP_ArrowDown);
+    QToolButton *close = button("findClose", tr("Close"), tr("Close (Escape)"), QStyle::SP_TitleBarCloseButton);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(6, 3, 3, 3);

@@ -1,7 +1,9 @@
 #include "shell/frmweb.h"
 
+#include "dialogs/form1.h"
 #include "shell/addressbox.h"
 #include "shell/browserhabits.h"
+#include "shell/firststartguide.h"
 #include "shell/layout.h"
 #include "shell/startuptrace.h"
 #include "shell/statuspanels.h"
@@ -12,6 +14,7 @@
 #include "ui/twips.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,15 +22,16 @@
 #include <QMenuBar>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
 
 constexpr char kCaption[] = "Tarnwick Auction Sniper";
 
-void openWithDesktop(const QString &path)
+bool openWithDesktop(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace
@@ -93,6 +97,11 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     createMenus();
     createWindowKeys();
     connect(TabStrip1, &TabStrip::Click, this, &frmWeb::TabStrip1_Click);
+    // Storing the password sends nothing: the page shown may be the user's
+    // half-filled form. The status bar says when the credentials count.
+    connect(&m_passwordForm, &Form1::saved, this, [this] {
+        StatusBar1->setPanelText(1, tr("Password stored: the next start signs you in with it."));
+    });
     connectAuctionPane();
 
     // The client area of the design (under the menu bar), centred on the
@@ -116,6 +125,64 @@ void frmWeb::nameForScreenReaders()
     Web2->widget()->setAccessibleName(tr("Tarnwick"));
     Web->widget()->setAccessibleName(tr("Auction Browser"));
     TabStrip1->setAccessibleName(tr("Browser tabs"));
+    Toolbar1->setAccessibleName(tr("Auction Browser toolbar"));
+    Toolbar2->setAccessibleName(tr("Tarnwick toolbar"));
+}
+
+QList<QWidget *> frmWeb::keyboardRound() const
+{
+    auto keysOf = [](QWidget *widget) {
+        while (widget->focusProxy())
+            widget = widget->focusProxy();
+        return widget;
+    };
+    auto takesTab = [this](const QWidget *widget) {
+        return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled()
+            && widget->isVisibleTo(this);
+    };
+    QList<QWidget *> round;
+    auto add = [&](QWidget *stop) {
+        if (QWidget *keys = keysOf(stop); takesTab(keys) && !round.contains(keys))
+            round << keys;
+    };
+    add(TabStrip1->tabBar());
+    add(Urlbox);
+    // The page shown, then what else in its pane takes the keys (a question
+    // above it, the find bar) in the order of the focus chain.
+    for (BrowserPane *pane : {Web, Web2}) {
+        QWidget *box = pane->widget();
+        if (!box->isVisibleTo(this))
+            continue;
+        add(box);
+        for (QWidget *w = box->nextInFocusChain(); w != box; w = w->nextInFocusChain()) {
+            if (box->isAncestorOf(w) && !w->focusProxy())
+                add(w);
+        }
+    }
+    for (FirstStartGuide *guide : findChildren<FirstStartGuide *>())
+        add(guide);
+    return round;
+}
+
+bool frmWeb::focusNextPrevChild(bool next)
+{
+    // Tab goes round the controls of the tab shown as they stand on screen:
+    // the tab row, the address box, the page (and what lies over it). Qt's
+    // focus chain follows the order the widgets were made in, and the engine
+    // makes a page's own widget with the page, long after the window: Tab
+    // would go from the page to the tab row and never reach the address box.
+    const QWidget *focus = QApplication::focusWidget();
+    const QList<QWidget *> round = keyboardRound();
+    qsizetype at = round.indexOf(focus);
+    for (qsizetype i = 0; at < 0 && focus && i < round.size(); ++i) {
+        if (round.at(i)->isAncestorOf(focus))
+            at = i;
+    }
+    if (at < 0)
+        return QMainWindow::focusNextPrevChild(next);
+    const qsizetype to = (at + (next ? 1 : round.size() - 1)) % round.size();
+    round.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void frmWeb::setDocumentOpener(DocumentOpener opener)
@@ -187,10 +254,15 @@ QToolBar *frmWeb::createToolbar(ToolbarId id, QWidget *parent)
         QAction *action = bar->addAction(imageListPicture(button.pictureSlot), tr(button.caption));
         action->setObjectName(objectNameOf(button));
         action->setData(QLatin1String(button.key));
-        action->setToolTip(tr(button.toolTip));
+        // A tooltip shows its text as it is: the mnemonic's "&" would be
+        // shown, and read out, literally.
+        action->setToolTip(withoutMnemonic(tr(button.toolTip)));
         if (QWidget *widget = bar->widgetForAction(action))
             widget->setMinimumWidth(twipsToPixels(810));
     }
+    // Shown when the window is too narrow for every button: a picture alone.
+    if (auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(tr("More buttons"));
     // The design's size, or taller if the font needs it to show the captions whole.
     bar->resize(twipsToPixels(11595), qMax(twipsToPixels(540), bar->sizeHint().height()));
     connect(bar, &QToolBar::actionTriggered, this, [this, id](QAction *action) {

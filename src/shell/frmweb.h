@@ -39,8 +39,9 @@ public:
            setHomepageForm &homepageForm, QWidget *parent = nullptr);
     ~frmWeb() override;
 
-    // Opens a local document with the desktop's opener. Tests replace it.
-    using DocumentOpener = std::function<void(const QString &path)>;
+    // Opens a local document with the desktop's opener; false when there is
+    // none to ask (no web browser, no xdg-open). Tests replace it.
+    using DocumentOpener = std::function<bool(const QString &path)>;
     void setDocumentOpener(DocumentOpener opener);
 
     BrowserPane *web() const { return Web; }
@@ -65,6 +66,7 @@ public:
     void mnuExit_Click();
 
 protected:
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -104,7 +106,10 @@ private:
     // to the service as the snipe command sends the address box's text.
     void Web_SnipeLink(const QString &address);
 
+    void showFirstStartGuide();
     void nameForScreenReaders();
+    // The controls that Tab goes round, in order, on the tab shown.
+    QList<QWidget *> keyboardRound() const;
     // The keys go to the page of the selected tab.
     void focusSelectedPane();
     void createMenus();

@@ -11,6 +11,8 @@
 #include "shell/tabstrip.h"
 #include "ui/failuremessage.h"
 
+#include <QDir>
+#include <QMessageBox>
 #include <QUrl>
 
 void frmWeb::mnuExit_Click()
@@ -207,8 +209,16 @@ QString frmWeb::helpDocumentPath() const
 
 Status frmWeb::mnuContents_Click()
 {
-    // The desktop's opener tells the user itself when there is nothing to open.
-    m_openDocument(helpDocumentPath());
+    // Once the desktop's opener has it, the opener tells the user what goes
+    // wrong. With none to ask, the user learns where the help is from us, by
+    // whichever route they asked: a button passes over a failed step.
+    const QString path = helpDocumentPath();
+    if (!m_openDocument(path)) {
+        QMessageBox *box = showFailure(this, tr("Could not open the help: no web browser was found to show it. "
+                                                "The help is the file %1; open it in a web browser.")
+                                                 .arg(QDir::toNativeSeparators(path)));
+        box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
     return {};
 }
 

@@ -7,11 +7,14 @@
 #include "settings/credentials.h"
 #include "settings/textfilestore.h"
 #include "shell/addressbox.h"
+#include "shell/firststartguide.h"
 #include "shell/startuptrace.h"
 #include "shell/statuspanels.h"
 #include "shell/tabstrip.h"
+#include "ui/labels.h"
 #include "ui/twips.h"
 
+#include <QAction>
 #include <QToolBar>
 
 // ------------------------------------------------------------------- start-up
@@ -31,7 +34,7 @@ void frmWeb::Form_Load()
     const QString &folder = m_context.programFolder;
     const QString serviceStartPath = settingsFilePath(folder, QLatin1String(settingsfiles::kServiceStart));
     const QString serviceStart = ReadTextFileContents(serviceStartPath).valueOr(QString());
-    (void)Web2->Navigate(serviceStart);
+    const bool serviceOpened = bool(Web2->Navigate(serviceStart));
     startupMark("service pane asked for its start page");
     (void)WriteTextFileContents(m_context.values.defaultServiceAddress(), serviceStartPath, false);
 
@@ -46,7 +49,44 @@ void frmWeb::Form_Load()
 
     if (File_Exists(settingsFilePath(folder, QLatin1String(settingsfiles::kCredentials))))
         loadPasswordInit();
+    else if (!serviceOpened)
+        showFirstStartGuide();
     startupMark("start-up steps done (sign-in sent when stored)");
+}
+
+void frmWeb::showFirstStartGuide()
+{
+    // The menu items by the captions the menus show.
+    auto item = [this](const char *actionName) {
+        for (const Command &command : commands()) {
+            if (command.name && qstrcmp(command.name, actionName) == 0) {
+                for (const CommandMenu &menu : commandMenus()) {
+                    if (menu.place == command.place)
+                        return withoutMnemonic(tr(menu.caption)) + QStringLiteral(" \u203a ")
+                            + withoutMnemonic(tr(command.caption));
+                }
+            }
+        }
+        return QString();
+    };
+    const QList<FirstStartGuide::Step> steps{
+        {item("mnuTarnwickPassword"),
+         tr("your Tarnwick user name and password. From the next start on, the program signs you in as it starts."),
+         QStringLiteral("mnuTarnwickPassword")},
+        {item("mnuSetHomepage"),
+         tr("the page the Auction Browser opens at start, your national eBay site say."),
+         QStringLiteral("mnuSetHomepage")},
+    };
+    auto *guide = new FirstStartGuide(Web2->widget(), tr("To set up Tarnwick Auction Sniper"), steps,
+                                      tr("%1 opens the service's site right now, to sign in by hand.")
+                                          .arg(item("mnuTarnwick")));
+    connect(guide, &FirstStartGuide::stepChosen, this, [this](const QString &actionName) {
+        if (auto *action = findChild<QAction *>(actionName))
+            action->trigger();
+    });
+    // Gone once the pane has a page to show, by whatever command it came.
+    connect(Web2, &BrowserPane::DownloadBegin, guide, &FirstStartGuide::dismiss);
+    connect(Web2, &BrowserPane::NavigateComplete2, guide, &FirstStartGuide::dismiss);
 }
 
 void frmWeb::loadPasswordInit()

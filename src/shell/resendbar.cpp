@@ -38,6 +38,7 @@ ResendBar::ResendBar(QWidget *focusAfter, QWidget *parent)
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("resendClose"));
     m_close->setToolTip(tr("Close (Escape)"));
+    m_close->setAccessibleName(tr("Close"));
     m_close->setAutoRaise(true);
     m_close->setFocusPolicy(Qt::NoFocus);
     // Tab from the page's side reaches No first, the answer that sends nothing.

@@ -78,7 +78,7 @@ void fitLabelFonts(const QList<LabelRoom> &labels)
     }
 }
 
-QString nameFromCaption(const QString &caption)
+QString withoutMnemonic(const QString &caption)
 {
     // "&&" is a shown ampersand; a single one marks the mnemonic. Plain
     // string work: a regular expression here would load PCRE at every start.
@@ -89,6 +89,12 @@ QString nameFromCaption(const QString &caption)
             ++i;
         text += caption.at(i);
     }
+    return text;
+}
+
+QString nameFromCaption(const QString &caption)
+{
+    QString text = withoutMnemonic(caption);
     // The first sentence: up to a full stop, question or exclamation mark
     // that a space follows.
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {

@@ -26,6 +26,10 @@ void fitLabelFonts(const QList<LabelRoom> &labels);
 // its own to load).
 void fitLabelFontsWhenShown(const QList<LabelRoom> &labels);
 
+// The caption as a screen reader or a tooltip should show it: without the
+// mnemonic's "&", a doubled "&&" read as one ("&Forward" gives "Forward").
+QString withoutMnemonic(const QString &caption);
+
 // The name a screen reader gives an input after its label's caption: the
 // caption's first sentence, without its mnemonic and its closing colon or
 // full stop ("User Name:" gives "User Name").

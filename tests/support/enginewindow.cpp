@@ -40,7 +40,7 @@ void EngineWindowFixture::showWindow()
     m_window = std::make_unique<frmWeb>(ShellContext{m_folder->path(), m_values},
                                         WebEnginePane::factory(m_profile->profile()), *m_passwordForm,
                                         *m_homepageForm);
-    m_window->setDocumentOpener([](const QString &) {});
+    m_window->setDocumentOpener([](const QString &) { return true; });
     m_window->show();
 }
 
