@@ -130,6 +130,8 @@ private:
     {
         QTest::keyClick(m_window->windowHandle(), Qt::Key(key), modifiers);
     }
+    // Whether the page has the keys, as the page itself sees it.
+    bool pageHasFocus(WebEnginePane *pane) const;
     // Types the key into the window and waits until the page in front
     // reports it to the server.
     void typeIntoPage(int key, const QByteArray &reported) const;
@@ -185,18 +187,23 @@ void WebEngineTest::answerResendQuestion(const char *button) const
     QTest::mouseClick(clicked, Qt::LeftButton);
 }
 
+bool WebEngineTest::pageHasFocus(WebEnginePane *pane) const
+{
+    auto focused = std::make_shared<bool>(false);
+    auto answered = std::make_shared<bool>(false);
+    pane->view()->page()->runJavaScript(QStringLiteral("document.hasFocus()"), [focused, answered](const QVariant &v) {
+        *focused = v.toBool();
+        *answered = true;
+    });
+    QTest::qWaitFor([answered] { return *answered; }, kTimeout);
+    return *focused;
+}
+
 void WebEngineTest::typeIntoPage(int key, const QByteArray &reported) const
 {
     // A page just given the keys tells its renderer so in its own time.
     WebEnginePane *pane = m_window->tabStrip()->SelectedItem() == 1 ? servicePane() : auctionPane();
-    auto focused = std::make_shared<bool>(false);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            pane->view()->page()->runJavaScript(QStringLiteral("document.hasFocus()"),
-                                                [focused](const QVariant &value) { *focused = value.toBool(); });
-            return *focused;
-        }(),
-        kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(pageHasFocus(pane), kTimeout);
     const qsizetype before = m_server->requestsTo("/key").size();
     press(key);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/key").size(), before + 1, kTimeout);
