@@ -690,7 +690,10 @@ void DialogsTest::dialogsOpenOverAMovedWindow()
     FakePanes panes;
     frmWeb window(ShellContext{m_dir->path(), testValues()}, panes.factory(), *m_form1, *m_homepage);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Once it has its place, fitted to the window manager's frame, the user
+    // moves it.
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCoreApplication::sendPostedEvents();
     const QRect area = window.screen()->availableGeometry();
     window.resize(500, 380);
     window.move(area.topLeft());
