@@ -31,6 +31,15 @@ printf 'https://www.ebay.de/\r\n' > "$scratch/synced/setHomepage.txt"
 cp "$scratch/expected/setInit.txt" "$scratch/expected/pd1.txt" "$build/src/"
 chmod 600 "$build/src/pd1.txt"
 ln -s "$scratch/synced/setHomepage.txt" "$build/src/setHomepage.txt"
+# Links the user left in the build folder, to a folder and to a file of
+# theirs elsewhere: the links go, never what they point to.
+mkdir -p "$scratch/elsewhere/inner"
+printf 'notes\n' > "$scratch/elsewhere/notes.txt"
+printf 'deeper\n' > "$scratch/elsewhere/inner/deeper.txt"
+printf 'log\n' > "$scratch/elsewhere.log"
+ln -s "$scratch/elsewhere" "$build/linked-folder"
+ln -s "$scratch/elsewhere" "$build/src/CMakeFiles/linked-folder"
+ln -s "$scratch/elsewhere.log" "$build/linked.log"
 
 make -C "$source_dir" clean BUILD_DIR="$build" SANITIZE_DIR="$sanitize" >/dev/null
 
@@ -39,6 +48,10 @@ cmp "$scratch/expected/pd1.txt" "$build/src/pd1.txt" || fail "pd1.txt changed"
 [ "$(stat -c %a "$build/src/pd1.txt")" = 600 ] || fail "pd1.txt is no longer readable by its owner alone"
 [ -L "$build/src/setHomepage.txt" ] || fail "setHomepage.txt is no longer a link"
 [ "$(cat "$scratch/synced/setHomepage.txt")" = "$(printf 'https://www.ebay.de/\r\n')" ] || fail "the link's target changed"
+[ "$(cat "$scratch/elsewhere/notes.txt" 2>/dev/null)" = notes ] || fail "a file in a folder linked from the build folder is gone"
+[ "$(cat "$scratch/elsewhere/inner/deeper.txt" 2>/dev/null)" = deeper ] ||
+    fail "a file deeper in a folder linked from the build folder is gone"
+[ "$(cat "$scratch/elsewhere.log" 2>/dev/null)" = log ] || fail "a file linked from the build folder is gone"
 left=$(cd "$build" && find . -mindepth 1 | sort | tr '\n' ' ')
 [ "$left" = "./src ./src/pd1.txt ./src/setHomepage.txt ./src/setInit.txt " ] || fail "left in the build folder: $left"
 [ ! -e "$sanitize" ] || fail "$sanitize is still there"

@@ -5,7 +5,9 @@
 #include "dialogs/sethomepageform.h"
 #include "settings/credentials.h"
 #include "settings/textfilestore.h"
+#include "shell/frmweb.h"
 #include "support/failurebox.h"
+#include "support/fakepane.h"
 #include "support/fileaccess.h"
 #include "support/files.h"
 #include "ui/failuremessage.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include "support/secret.h"
 #include "support/testvalues.h"
@@ -92,6 +95,7 @@ private Q_SLOTS:
 
     void dialogsAreAnnouncedAsDialogs_data();
     void dialogsAreAnnouncedAsDialogs();
+    void dialogsOpenOverAMovedWindow();
 
 private:
     QString file(const char *name) const { return settingsFilePath(m_dir->path(), QLatin1String(name)); }
@@ -724,6 +728,46 @@ void DialogsTest::dialogsAreAnnouncedAsDialogs()
     QTest::keyClick(field, Qt::Key_Escape);
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(instance->isOpen());
+}
+
+// ------------------------------------------------------------------ Both
+
+// The user has moved the main window aside: each Tools dialog opens over it,
+// not in the middle of the screen.
+void DialogsTest::dialogsOpenOverAMovedWindow()
+{
+    FakePanes panes;
+    frmWeb window(ShellContext{m_dir->path(), testValues()}, panes.factory(), *m_form1, *m_homepage);
+    window.show();
+    // Once it has its place, fitted to the window manager's frame, the user
+    // moves it.
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCoreApplication::sendPostedEvents();
+    const QRect area = window.screen()->availableGeometry();
+    window.resize(500, 380);
+    window.move(area.topLeft());
+    // A window manager moves it in its own time.
+    QTRY_COMPARE(window.frameGeometry().topLeft(), area.topLeft());
+    QTRY_COMPARE(window.size(), QSize(500, 380));
+    QVERIFY(window.frameGeometry().center().x() < area.center().x() - 100);
+
+    for (const char *item : {"mnuTarnwickPassword", "mnuSetHomepage"}) {
+        window.findChild<QAction *>(QLatin1String(item))->trigger();
+        LazyWindow *form = item == QByteArray("mnuSetHomepage") ? static_cast<LazyWindow *>(m_homepage.get())
+                                                                : m_form1.get();
+        QWidget *dialog = form->window();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        // Its middle on the window's middle, frames included, once they are known.
+        const auto centred = [&] {
+            const QPoint off = dialog->frameGeometry().center() - window.frameGeometry().center();
+            return qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1;
+        };
+        QTRY_VERIFY2(centred(), qPrintable(QString::fromLatin1(item) + QDebug::toString(dialog->frameGeometry())
+                                           + QDebug::toString(window.frameGeometry())));
+        form->close();
+        QTRY_VERIFY(!form->isOpen());
+    }
 }
 
 QTEST_MAIN(DialogsTest)

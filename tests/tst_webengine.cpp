@@ -25,6 +25,7 @@
 #include <QLockFile>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -62,6 +63,15 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// A page that tells the server of every key it is given, by a request to
+// /key?k=<key>. It shows some text: the engine gives no keys to a page that
+// has drawn nothing yet.
+QByteArray keysReportingPage(const QByteArray &title, const QByteArray &body = QByteArray("<p>keys</p>"))
+{
+    return HttpServer::page(title, body + "<script>document.addEventListener('keydown', function (e) {"
+                                          " fetch('/key?k=' + encodeURIComponent(e.key)); });</script>");
+}
 
 } // namespace
 
@@ -101,9 +111,14 @@ private Q_SLOTS:
     void reloadOfAFormThePagePostedAsksFirst();
     void pageReloadingItselfHoldsNothing_data();
     void pageReloadingItselfHoldsNothing();
+    void resendQuestionLeavesTheKeysToThePage_data();
+    void resendQuestionLeavesTheKeysToThePage();
     void timedRefreshOfASnipeAnswerSendsNoSecondSnipe();
     void framesAreReported();
     void tabKeysWorkInsideAPage();
+    void newWindowLinksOpenOnlyWebAddresses_data();
+    void newWindowLinksOpenOnlyWebAddresses();
+    void untrustedCertificateIsRefused();
 
 private:
     void startWindow();
@@ -115,6 +130,11 @@ private:
     {
         QTest::keyClick(m_window->windowHandle(), Qt::Key(key), modifiers);
     }
+    // Whether the page has the keys, as the page itself sees it.
+    bool pageHasFocus(WebEnginePane *pane) const;
+    // Types the key into the window and waits until the page in front
+    // reports it to the server.
+    void typeIntoPage(int key, const QByteArray &reported) const;
     QString freshDownloadFolder() const;
     QString outsideFolder() const;
     QString file(const char *name) const { return settingsFilePath(m_folder->path(), QLatin1String(name)); }
@@ -165,6 +185,29 @@ void WebEngineTest::answerResendQuestion(const char *button) const
     auto *clicked = question->findChild<QAbstractButton *>(QLatin1String(button));
     QVERIFY(clicked);
     QTest::mouseClick(clicked, Qt::LeftButton);
+}
+
+bool WebEngineTest::pageHasFocus(WebEnginePane *pane) const
+{
+    auto focused = std::make_shared<bool>(false);
+    auto answered = std::make_shared<bool>(false);
+    pane->view()->page()->runJavaScript(QStringLiteral("document.hasFocus()"), [focused, answered](const QVariant &v) {
+        *focused = v.toBool();
+        *answered = true;
+    });
+    QTest::qWaitFor([answered] { return *answered; }, kTimeout);
+    return *focused;
+}
+
+void WebEngineTest::typeIntoPage(int key, const QByteArray &reported) const
+{
+    // A page just given the keys tells its renderer so in its own time.
+    WebEnginePane *pane = m_window->tabStrip()->SelectedItem() == 1 ? servicePane() : auctionPane();
+    QTRY_VERIFY_WITH_TIMEOUT(pageHasFocus(pane), kTimeout);
+    const qsizetype before = m_server->requestsTo("/key").size();
+    press(key);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/key").size(), before + 1, kTimeout);
+    QCOMPARE(m_server->requestsTo("/key").last().target, "/key?k=" + reported);
 }
 
 void WebEngineTest::startupRequestsBothStartAddresses()
@@ -279,13 +322,21 @@ void WebEngineTest::sameAddressAgainIsReportedAgain()
 
 void WebEngineTest::silentPaneShowsNoAlert()
 {
+    // The page tells the server what its questions were answered.
     m_server->route("/alert", HttpResponse{200, "text/html",
-                                           HttpServer::page("Before", "<script>alert('hello'); confirm('sure?');"
+                                           HttpServer::page("Before", "<script>alert('hello');"
+                                                                      "var sure = confirm('sure?');"
+                                                                      "var name = prompt('name?', 'jo');"
+                                                                      "fetch('/answers?confirm=' + sure"
+                                                                      " + '&prompt=' + name);"
                                                                       "document.title = 'After alert';</script>"),
                                            {}});
     startWindow();
     openInAuctionPane(m_server->url(QStringLiteral("/alert")));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->windowTitle(), QStringLiteral("After alert"), kTimeout);
+    // Cancel, as a user who never saw them would have answered.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/answers").size(), 1, kTimeout);
+    QCOMPARE(m_server->requestsTo("/answers").first().target, QByteArray("/answers?confirm=false&prompt=null"));
     for (QWidget *window : QApplication::topLevelWidgets())
         QVERIFY2(!(window->isVisible() && qobject_cast<QDialog *>(window)), qPrintable(window->objectName()));
     QVERIFY(auctionPane()->silent());
@@ -794,6 +845,68 @@ void WebEngineTest::pageReloadingItselfHoldsNothing()
     QCOMPARE(asked.count, 0);
 }
 
+void WebEngineTest::resendQuestionLeavesTheKeysToThePage_data()
+{
+    QTest::addColumn<QString>("answer"); // a key, or the button clicked
+    QTest::addColumn<int>("bids");       // bids the site has in the end
+
+    QTest::newRow("Escape") << QStringLiteral("Escape") << 1;
+    QTest::newRow("Enter at once") << QStringLiteral("Enter") << 1;
+    QTest::newRow("No") << QStringLiteral("resendNo") << 1;
+    QTest::newRow("Yes") << QStringLiteral("resendYes") << 2;
+}
+
+// Keyboard users answer the question before a form is sent again: it opens
+// with the keys on No, and once answered, the keys are the page's again.
+void WebEngineTest::resendQuestionLeavesTheKeysToThePage()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, bids);
+
+    // The form sends itself once.
+    m_server->route("/form", HttpResponse{200, "text/html",
+                                          HttpServer::page("Form", "<form method='post' action='/bid'>"
+                                                                   "<input name='bid' value='12'></form>"
+                                                                   "<script>if (!sessionStorage.sent) {"
+                                                                   " sessionStorage.sent = 1;"
+                                                                   " document.forms[0].submit(); }</script>"),
+                                          {}});
+    m_server->route("/bid", HttpResponse{200, "text/html", keysReportingPage("Bid taken"), {}});
+    startWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    openInAuctionPane(m_server->url(QStringLiteral("/form")));
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Bid taken"), kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);
+    QCOMPARE(m_server->requestsTo("/bid").size(), 1);
+    auctionPane()->view()->setFocus();
+    typeIntoPage(Qt::Key_X, "x");
+
+    press(Qt::Key_F5);
+    QTRY_VERIFY_WITH_TIMEOUT(resendQuestion(), kTimeout);
+    QVERIFY(resendQuestion()->isAncestorOf(QApplication::focusWidget()));
+    if (answer == QLatin1String("Escape"))
+        press(Qt::Key_Escape);
+    else if (answer == QLatin1String("Enter"))
+        press(Qt::Key_Return);
+    else
+        answerResendQuestion(answer.toLatin1().constData());
+    QTRY_VERIFY_WITH_TIMEOUT(!resendQuestion(), kTimeout);
+    if (bids > 1) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/bid").size(), bids, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);
+    }
+
+    // The letters typed next reach the page, one after the other; by the
+    // time the second has, a form sent on the answer would have arrived.
+    typeIntoPage(Qt::Key_A, "a");
+    typeIntoPage(Qt::Key_B, "b");
+    QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);
+    QCOMPARE(m_server->requestsTo("/bid").size(), bids);
+    QCOMPARE(m_server->requestsTo("/bid").last().method, QByteArray("POST"));
+    QCOMPARE(m_server->requestsTo("/key").size(), 3);
+    QCOMPARE(auctionPane()->view()->title(), QStringLiteral("Bid taken"));
+}
+
 void WebEngineTest::timedRefreshOfASnipeAnswerSendsNoSecondSnipe()
 {
     // The service's answer refreshes itself after a second.
@@ -898,6 +1011,87 @@ void WebEngineTest::tabKeysWorkInsideAPage()
     focusPage(servicePane());
     QTest::keyClick(m_window->windowHandle(), Qt::Key_PageDown, Qt::ControlModifier);
     QCOMPARE(m_window->tabStrip()->SelectedItem(), 2);
+}
+
+void WebEngineTest::newWindowLinksOpenOnlyWebAddresses_data()
+{
+    QTest::addColumn<QString>("target"); // where the link goes; %1: the program folder
+
+    QTest::newRow("a local file") << QStringLiteral("file://%1/local.html");
+    QTest::newRow("a data address") << QStringLiteral("data:text/html,<title>Data page</title>");
+}
+
+// The user opens a link of the page in a new window, with Enter: one to a
+// local file or data opens nothing; one to a web address, after it, opens in
+// the pane.
+void WebEngineTest::newWindowLinksOpenOnlyWebAddresses()
+{
+    QFETCH(QString, target);
+
+    QVERIFY(putBytes(m_folder->filePath(QStringLiteral("local.html")),
+                     HttpServer::page("Local page", "<p>from the disk</p>")));
+    const QString link = target.contains(QLatin1String("%1")) ? target.arg(m_folder->path()) : target;
+    // After its first click the link goes to a web address, and says so.
+    m_server->route("/links", HttpResponse{200, "text/html",
+                                           keysReportingPage("Links", "<a id=l target=_blank href=\"" + link.toUtf8()
+                                                                          + "\">go</a><script>l.focus();"
+                                                                            "l.addEventListener('click', function () {"
+                                                                            " setTimeout(function () {"
+                                                                            " l.href = '/after'; fetch('/clicked');"
+                                                                            " }, 0); });</script>"),
+                                           {}});
+    startWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    openInAuctionPane(m_server->url(QStringLiteral("/links")));
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Links"), kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);
+    QSignalSpy addresses(auctionPane()->view(), &QWebEngineView::urlChanged);
+    auctionPane()->view()->setFocus();
+    typeIntoPage(Qt::Key_X, "x");
+
+    press(Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/clicked").size(), 1, kTimeout);
+    press(Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Page /after"), kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);
+    QStringList shown;
+    for (const QList<QVariant> &changed : std::as_const(addresses))
+        shown << changed.first().toUrl().toString();
+    QCOMPARE(shown, QStringList{m_server->url(QStringLiteral("/after"))});
+    // The page with the links is the one before it.
+    m_window->findChild<QAction *>(QStringLiteral("Toolbar1_back"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Links"), kTimeout);
+}
+
+// A site whose certificate no one vouches for: the sign-in and the auction
+// page go no further than the handshake, and the pane shows no page of it.
+void WebEngineTest::untrustedCertificateIsRefused()
+{
+    const QSslConfiguration tls = HttpServer::selfSignedTls(m_folder->path());
+    if (tls.isNull())
+        QSKIP("openssl could not make a certificate for the test's server");
+    HttpServer site(tls);
+    QVERIFY(site.isListening());
+    m_values.serviceRoot = site.root();
+    const CredentialCipher cipher(m_values.foldInitialByte);
+    QVERIFY(writeCredentials(file(settingsfiles::kCredentials), Credentials{QStringLiteral("jo"), QStringLiteral("pw")},
+                             cipher, m_values.credentialKey)
+                .ok());
+    startWindow();
+    auto refused = [&](WebEnginePane *pane, const char *path) {
+        return pane->view()->url() == QUrl(site.url(QLatin1String(path))) && !pane->view()->page()->isLoading();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(site.refusedHandshakes() >= 1, kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(refused(servicePane(), "/cl/logincheck.cfm"), kTimeout);
+    QCOMPARE(site.requests().size(), 0);
+    QVERIFY(servicePane()->view()->title() != QLatin1String("Page /cl/logincheck.cfm"));
+
+    const int handshakes = site.refusedHandshakes();
+    openInAuctionPane(site.url(QStringLiteral("/item")));
+    QTRY_VERIFY_WITH_TIMEOUT(site.refusedHandshakes() > handshakes, kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(refused(auctionPane(), "/item"), kTimeout);
+    QCOMPARE(site.requests().size(), 0);
+    QVERIFY(auctionPane()->view()->title() != QLatin1String("Page /item"));
 }
 
 QTEST_MAIN(WebEngineTest)

@@ -1,8 +1,44 @@
 #include "support/httpserver.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <memory>
+
+namespace {
+
+// Hands out each connection as a QSslSocket whose server side of the
+// handshake has begun.
+class TlsListener final : public QTcpServer
+{
+public:
+    TlsListener(const QSslConfiguration &tls, QObject *parent) : QTcpServer(parent), m_tls(tls) {}
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto *socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(handle)) {
+            delete socket;
+            return;
+        }
+        socket->setSslConfiguration(m_tls);
+        addPendingConnection(socket);
+        socket->startServerEncryption();
+    }
+
+private:
+    const QSslConfiguration m_tls;
+};
+
+} // namespace
 
 QByteArray HttpRequest::header(const QByteArray &name) const
 {
@@ -15,8 +51,44 @@ QByteArray HttpRequest::header(const QByteArray &name) const
 
 HttpServer::HttpServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
 {
+    listen();
+}
+
+HttpServer::HttpServer(const QSslConfiguration &tls, QObject *parent)
+    : QObject(parent), m_server(new TlsListener(tls, this)), m_tls(true)
+{
+    listen();
+}
+
+void HttpServer::listen()
+{
     connect(m_server, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
     m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+QSslConfiguration HttpServer::selfSignedTls(const QString &folder)
+{
+    const QString key = folder + QStringLiteral("/tls-key.pem");
+    const QString certificate = folder + QStringLiteral("/tls-certificate.pem");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
+                   QStringLiteral("-out"), certificate});
+    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+        return QSslConfiguration();
+    QFile keyFile(key);
+    QFile certificateFile(certificate);
+    if (!keyFile.open(QIODevice::ReadOnly) || !certificateFile.open(QIODevice::ReadOnly))
+        return QSslConfiguration();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+    tls.setLocalCertificate(QSslCertificate(&certificateFile));
+    if (tls.privateKey().isNull() || tls.localCertificate().isNull())
+        return QSslConfiguration();
+    return tls;
 }
 
 HttpServer::~HttpServer()
@@ -31,7 +103,9 @@ bool HttpServer::isListening() const
 
 QString HttpServer::root() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_server->serverPort());
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(m_tls ? QLatin1String("https") : QLatin1String("http"))
+        .arg(m_server->serverPort());
 }
 
 void HttpServer::route(const QByteArray &path, const HttpResponse &response)
@@ -60,7 +134,13 @@ void HttpServer::onNewConnection()
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        auto *tls = qobject_cast<QSslSocket *>(socket);
+        auto encrypted = std::make_shared<bool>(false);
+        if (tls)
+            connect(tls, &QSslSocket::encrypted, this, [encrypted] { *encrypted = true; });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket, tls, encrypted] {
+            if (tls && !*encrypted)
+                ++m_refusedHandshakes;
             m_buffers.remove(socket);
             socket->deleteLater();
         });

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPair>
 
+class QSslConfiguration;
 class QTcpServer;
 class QTcpSocket;
 
@@ -41,10 +42,20 @@ class HttpServer : public QObject
 
 public:
     explicit HttpServer(QObject *parent = nullptr);
+    // The same over TLS, with the given certificate and key: root() is
+    // "https://127.0.0.1:<port>".
+    explicit HttpServer(const QSslConfiguration &tls, QObject *parent = nullptr);
     ~HttpServer() override;
 
+    // A certificate for 127.0.0.1 that no one vouches for, and its key, made
+    // by openssl in folder; a null configuration where openssl cannot.
+    static QSslConfiguration selfSignedTls(const QString &folder);
+
     bool isListening() const;
-    QString root() const; // "http://127.0.0.1:<port>"
+    QString root() const; // "http://127.0.0.1:<port>", or https
+    // TLS connections that ended before their handshake was done: a client
+    // that turned the certificate down.
+    int refusedHandshakes() const { return m_refusedHandshakes; }
     QString url(const QString &target) const { return root() + target; }
 
     void route(const QByteArray &path, const HttpResponse &response);
@@ -63,7 +74,11 @@ private:
     void onReadyRead(QTcpSocket *socket);
     void respond(QTcpSocket *socket, const HttpRequest &request);
 
+    void listen();
+
     QTcpServer *m_server;
+    bool m_tls = false;
+    int m_refusedHandshakes = 0;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QByteArray, HttpResponse> m_routes;
     QList<HttpRequest> m_requests;
