@@ -9,6 +9,11 @@ does) and must end with status 0. A start fails when the program ends by a
 signal or before signing in, when no sign-in arrives in time, or when it does
 not end cleanly. The log of every failed start is kept.
 
+With --slow-getenv the program runs with bench/slowgetenv.c preloaded: a
+getenv on any thread but the main one waits 2 ms between taking the
+environment's array and scanning it, so that a thread changing the
+environment while another reads it crashes nearly every start.
+
 Run:  make stress  [STRESS_ARGS='--starts 600 --at-once 3 --cores 0,1']
  or:  python3 bench/stress.py --build-dir build [--starts 300] [--at-once 3] [--cores 6,7] [--busy 2]
 Exits non-zero when any start failed. Not part of `make test`.
@@ -99,6 +104,8 @@ def main():
                         help="busy loops beside the starts, on the same cores (default: one per core)")
     parser.add_argument("--timeout", type=float, default=90.0, help="seconds a start may take to sign in")
     parser.add_argument("--env", default="", help="extra NAME=VALUE items for the program")
+    parser.add_argument("--slow-getenv", action="store_true",
+                        help="preload bench/slowgetenv.c: getenv off the main thread waits 2 ms mid-way")
     parser.add_argument("--work", help="folder for the run (default: a temporary one, removed unless a start failed)")
     args = parser.parse_args()
     b.ensure_display([sys.argv[0], *sys.argv[1:]])
@@ -107,6 +114,11 @@ def main():
     extra_env = b.parse_env_assignments(args.env)
     work = Path(args.work) if args.work else Path(tempfile.mkdtemp(prefix="tarnwick-stress-"))
     work.mkdir(parents=True, exist_ok=True)
+    if args.slow_getenv:
+        library = work / "slowgetenv.so"
+        source = Path(__file__).resolve().parent / "slowgetenv.c"
+        subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", str(library), str(source)], check=True)
+        extra_env["LD_PRELOAD"] = str(library)
     core_count = len(os.sched_getaffinity(0))
     if args.cores:
         core_count = sum(len(range(int(p.split("-")[0]), int(p.split("-")[-1]) + 1)) for p in args.cores.split(","))
