@@ -1,8 +1,8 @@
 # The two commands of the README are `make run` and `make test`; both install
 # what is missing, configure and build first: `make run` only the program,
 # `make test` everything. `make bench`, `make soak` and `make stress` measure
-# the built program (bench/README.md says how), `make screenshots` takes the README's
-# pictures again; none of them is part of `make test`.
+# the built program (bench/README.md says how), `make screenshots` takes the
+# README's pictures again; none of them is part of `make test`.
 
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
