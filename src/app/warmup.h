@@ -33,9 +33,10 @@ private:
 };
 
 // Writes now what Qt WebEngine writes into the environment when its context
-// is made (force_s3tc_enable=true, on Linux, whatever the user had): the
-// engine's own setenv then finds the same name with the same value and
-// stores the very string that is there, so the environment does not change
-// while other threads run. Call it while the process has one thread, before
-// the application object exists.
+// is made (force_s3tc_enable=true, on Linux, whatever the user had). The
+// engine's own setenv then finds the name in place, and the C library, which
+// keeps every string it made for the environment, stores the same string
+// into the same slot: the environment does not change while other threads
+// run. Call it while the process has one thread, before the application
+// object exists.
 void settleEngineEnvironment();
