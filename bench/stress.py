@@ -73,6 +73,7 @@ class Slot:
                            else f"ended with status {code} before signing in")
             elif signed_in is None and time.monotonic() > deadline:
                 failure = f"no sign-in within {timeout:.0f} s"
+                self.describe_hang(process.pid, first, log_path)
         if failure is None:
             process.send_signal(signal.SIGTERM)
             try:
@@ -88,6 +89,18 @@ class Slot:
         if failure is None:
             log_path.unlink(missing_ok=True)
         return failure, (signed_in.arrived - spawned) if signed_in else None
+
+    def describe_hang(self, pid, first, log_path):
+        """What the server got from the start, and every thread's stack, into its log."""
+        with open(log_path, "a") as log:
+            log.write("\n--- requests the server got from this start:\n")
+            for request in self.server.recorder.all()[first:]:
+                log.write(f"{request.method} {request.target}\n")
+            log.write("--- stacks (gdb):\n")
+            log.flush()
+            if shutil.which("gdb"):
+                subprocess.run(["gdb", "-q", "-batch", "-p", str(pid), "-ex", "thread apply all bt 30"],
+                               stdout=log, stderr=subprocess.STDOUT, timeout=120, check=False)
 
     def close(self):
         self.server.close()
