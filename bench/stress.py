@@ -7,7 +7,9 @@ over to another), signing in to a recording server of its own slot; once the
 sign-in POST has arrived the program is asked to end (SIGTERM, as a logout
 does) and must end with status 0. A start fails when the program ends by a
 signal or before signing in, when no sign-in arrives in time, or when it does
-not end cleanly. The log of every failed start is kept.
+not end cleanly. The log of every failed start is kept, with the requests
+the server got and every thread's stack when a start hangs. The run has a
+session bus of its own (dbus-run-session) unless one is there.
 
 With --slow-getenv the program runs with bench/slowgetenv.c preloaded: a
 getenv on any thread but the main one waits 2 ms between taking the
@@ -122,6 +124,12 @@ def main():
     parser.add_argument("--work", help="folder for the run (default: a temporary one, removed unless a start failed)")
     args = parser.parse_args()
     b.ensure_display([sys.argv[0], *sys.argv[1:]])
+    # As in a desktop session: a session bus already there. Without one,
+    # every start has libdbus autolaunch a bus through the X display, and
+    # several at once could leave a start waiting for ever on Qt's first
+    # blocking D-Bus call (seen once in 800 starts).
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS") and shutil.which("dbus-run-session"):
+        os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable, *sys.argv])
 
     build_dir = Path(args.build_dir).resolve()
     extra_env = b.parse_env_assignments(args.env)

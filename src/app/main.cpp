@@ -62,6 +62,10 @@ int main(int argc, char *argv[])
         return *exitCode;
     // Before the application object starts the first thread.
     chooseGraphics();
+    // The menu bar is the window's own. Asking the session bus for a global
+    // menu's registrar is a blocking call at start, which never returned
+    // where the bus was being autolaunched for several programs at once.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     passMessagesTo = qInstallMessageHandler(holdMessage);
     QApplication app(argc, argv);
     passHeldMessages();
