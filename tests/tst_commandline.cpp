@@ -137,10 +137,17 @@ void CommandLineTest::startWithoutDisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("error");
 
-    QTest::newRow("no display") << QStringList{} << QString();
-    QTest::newRow("an address, no display") << QStringList{"https://www.ebay.com/"} << QString();
-    QTest::newRow("a display that is not there") << QStringList{"https://www.ebay.com/"} << QStringLiteral(":4087");
+    const QString unset = QStringLiteral("tarnwick: found no display to show its window on (DISPLAY is not set).\n");
+    QTest::newRow("no display") << QStringList{} << QString() << unset;
+    QTest::newRow("an address, no display") << QStringList{"https://www.ebay.com/"} << QString() << unset;
+    QTest::newRow("a display that is not there")
+        << QStringList{"https://www.ebay.com/"} << QStringLiteral(":4087")
+        << QStringLiteral("tarnwick: found no display to show its window on (could not connect to :4087).\n");
+    QTest::newRow("a line break in its name")
+        << QStringList{} << QStringLiteral(":40\n87")
+        << QStringLiteral("tarnwick: found no display to show its window on (could not connect to :4087).\n");
 }
 
 // Started where there is no display to show the window on: one line that
@@ -149,6 +156,7 @@ void CommandLineTest::startWithoutDisplay()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, display);
+    QFETCH(QString, error);
 
     Run run;
     runProgram(run, arguments, display);
@@ -156,7 +164,7 @@ void CommandLineTest::startWithoutDisplay()
         return;
     QCOMPARE(run.process.exitCode(), 1);
     QCOMPARE(run.out, QString());
-    QCOMPARE(run.err, QStringLiteral("tarnwick: found no display to show its window on.\n"));
+    QCOMPARE(run.err, error);
     nothingStarted(run);
 }
 

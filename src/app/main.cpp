@@ -31,7 +31,14 @@ QtMessageHandler passMessagesTo = nullptr;
 void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
-        std::fputs("tarnwick: found no display to show its window on.\n", stderr);
+        // Which display, with anything that could not stand in one line left out.
+        QString display = qEnvironmentVariable("DISPLAY").left(80);
+        display.removeIf([](QChar c) { return !c.isPrint(); });
+        const QString line = display.isEmpty()
+            ? QStringLiteral("tarnwick: found no display to show its window on (DISPLAY is not set).\n")
+            : QStringLiteral("tarnwick: found no display to show its window on (could not connect to %1).\n")
+                  .arg(display);
+        std::fputs(line.toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
         std::_Exit(1);
     }
