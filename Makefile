@@ -1,8 +1,8 @@
 # The two commands of the README are `make run` and `make test`; both install
 # what is missing, configure and build first: `make run` only the program,
-# `make test` everything. `make bench` and `make soak` measure the built
-# program (bench/README.md says how), `make screenshots` takes the README's
-# pictures again; none of them is part of `make test`.
+# `make test` everything. `make bench`, `make soak` and `make stress` measure
+# the built program (bench/README.md says how), `make screenshots` takes the
+# README's pictures again; none of them is part of `make test`.
 
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
@@ -16,6 +16,7 @@ BENCH_ENV ?=
 BENCH_ARGS ?=
 SOAK_ENV ?=
 SOAK_ARGS ?=
+STRESS_ARGS ?= --starts 300 --at-once 3
 
 # A build folder configured before with Unix Makefiles: its make runs below
 # this one and would otherwise print every folder it enters.
@@ -36,7 +37,7 @@ elif [ -n "$(strip $(4))" ]; then \
 fi
 endef
 
-.PHONY: all run test bench soak deps bench-deps bench-tools screenshot-deps screenshots configure build sanitize \
+.PHONY: all run test bench soak stress deps bench-deps bench-tools screenshot-deps screenshots configure build sanitize \
         install uninstall clean
 
 all: build
@@ -86,6 +87,11 @@ bench: build bench-tools
 
 soak: build
 	@python3 bench/soak.py --build-dir $(BUILD_DIR) --env "$$SOAK_ENV" $(SOAK_ARGS)
+
+# Hundreds of starts, some at once, beside busy loops: none may crash or fail
+# to sign in.
+stress: build
+	@python3 bench/stress.py --build-dir $(BUILD_DIR) $(STRESS_ARGS)
 
 # The pictures of the window in README.md and help.html, taken again from the
 # real program (scripts/screenshots says how).

@@ -151,6 +151,11 @@ class _Listener(ThreadingHTTPServer):
         self.name = name
         super().__init__(("127.0.0.1", 0), _Handler)
 
+    def handle_error(self, request, client_address):
+        # A program that ends while a page loads drops its connections.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
 
 class RecordingServer:
     """A recording HTTP server on 127.0.0.1, on a free port.

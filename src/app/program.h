@@ -18,7 +18,8 @@ struct ProgramHooks
     std::function<void(frmWeb &window, Form1 &passwordForm, setHomepageForm &homepageForm)> started;
 };
 
-// Chooses how windows are drawn; call before the application object exists.
+// Chooses how windows are drawn and writes what the environment is to hold
+// before any thread starts; call before the application object exists.
 void chooseGraphics();
 
 // address: from the command line, opened in the auction pane once the

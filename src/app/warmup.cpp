@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QtGlobal>
 
 StartupWarmUp::StartupWarmUp()
     : m_thread([] {
@@ -23,4 +24,9 @@ StartupWarmUp::StartupWarmUp()
 StartupWarmUp::~StartupWarmUp()
 {
     m_thread.join();
+}
+
+void settleEngineEnvironment()
+{
+    qputenv("force_s3tc_enable", "true");
 }

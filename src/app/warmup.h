@@ -10,6 +10,12 @@
 // wait), and the fallback fonts of the widgets' font. The database is
 // thread-safe and keeps what it found for every thread.
 //
+// fontconfig reads the process environment (getenv) all through, and the
+// engine writes into it (setenv) while its context is made, which is when
+// this thread runs: a setenv that adds a name moves the environment's array
+// and frees the old one under a getenv reading it. So the warm-up needs
+// settleEngineEnvironment() to have run before the first thread started.
+//
 // Make it once the application object exists and no other copy of the
 // program runs; it waits for its thread when it goes, before the application
 // object does.
@@ -25,3 +31,12 @@ public:
 private:
     std::thread m_thread;
 };
+
+// Writes now what Qt WebEngine writes into the environment when its context
+// is made (force_s3tc_enable=true, on Linux, whatever the user had). The
+// engine's own setenv then finds the name in place, and the C library, which
+// keeps every string it made for the environment, stores the same string
+// into the same slot: the environment does not change while other threads
+// run. Call it while the process has one thread, before the application
+// object exists.
+void settleEngineEnvironment();
