@@ -69,10 +69,11 @@ int main(int argc, char *argv[])
         return *exitCode;
     // Before the application object starts the first thread.
     chooseGraphics();
-    // The menu bar is the window's own. Asking the session bus for a global
-    // menu's registrar is a blocking call at start, which never returned
-    // where the bus was being autolaunched for several programs at once.
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    // Without a session bus there is no global menu to hand the menu bar to,
+    // and asking for one would autolaunch a bus: a blocking call at start that
+    // never returned where several programs autolaunched one at once.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     passMessagesTo = qInstallMessageHandler(holdMessage);
     QApplication app(argc, argv);
     passHeldMessages();
