@@ -51,14 +51,16 @@ struct Harness
     setHomepageForm homepageForm{dir.path()};
     std::unique_ptr<frmWeb> window;
     QStringList openedDocuments;
+    // Not the settings folder: an installed copy keeps its settings elsewhere.
+    const QString programFolder = QStringLiteral("/usr/lib/tarnwick");
 
     QString file(const char *name) const { return settingsFilePath(dir.path(), QLatin1String(name)); }
 
     void start()
     {
         passwordForm.cipher().setEventPump([] {});
-        window = std::make_unique<frmWeb>(ShellContext{dir.path(), values}, panes.factory(), passwordForm,
-                                          homepageForm);
+        window = std::make_unique<frmWeb>(ShellContext{dir.path(), values, programFolder}, panes.factory(),
+                                          passwordForm, homepageForm);
         window->setDocumentOpener([this](const QString &path) { openedDocuments << path; });
     }
 
@@ -945,7 +947,7 @@ void FrmWebTest::help()
     h.action("mnuContents")->trigger();
     h.action("Toolbar1_help")->trigger();
     h.action("Toolbar2_help")->trigger();
-    const QString path = h.dir.filePath(QStringLiteral("help.html"));
+    const QString path = QStringLiteral("/usr/lib/tarnwick/help.html");
     QCOMPARE(h.openedDocuments, (QStringList{path, path, path}));
     // Nothing is checked and nothing shown of our own, although no help.html is there.
     QCOMPARE(h.takeMessage(), QString());
