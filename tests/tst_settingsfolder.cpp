@@ -173,7 +173,6 @@ void SettingsFolderTest::startProgram(const QProcessEnvironment &extra)
     environment.insert(extra);
     m_program = std::make_unique<QProcess>();
     m_program->setProcessEnvironment(environment);
-    m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_program->setWorkingDirectory(m_home->path());
     m_program->start(m_programFolder->filePath(QStringLiteral("tarnwick")), QStringList());
     QVERIFY(m_program->waitForStarted());
