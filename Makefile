@@ -38,7 +38,7 @@ fi
 endef
 
 .PHONY: all run test bench soak stress deps bench-deps bench-tools screenshot-deps screenshots configure build sanitize \
-        install uninstall clean
+        install uninstall deb clean
 
 all: build
 
@@ -72,6 +72,11 @@ install: configure
 
 uninstall:
 	@scripts/uninstall
+
+# The Debian package, build/tarnwick_<version>_<arch>.deb, built afresh from
+# the tree by Debian's own tools (scripts/deb says how); not part of `make test`.
+deb: deps
+	@scripts/deb $(BUILD_DIR)
 
 # The bench's own programs (key sender and window watcher, the engine's
 # floor) build into a folder of their own, outside the program's build.

@@ -59,6 +59,8 @@ struct Harness
     bool desktopOpener = false;   // keep the window's own
     // Runs on each pane's widget as the window makes it.
     std::function<void(QWidget *)> paneMade;
+    // Not the settings folder: an installed copy keeps its settings elsewhere.
+    const QString programFolder = QStringLiteral("/usr/lib/tarnwick");
 
     QString file(const char *name) const { return settingsFilePath(dir.path(), QLatin1String(name)); }
 
@@ -73,7 +75,7 @@ struct Harness
                 return pane;
             };
         }
-        window = std::make_unique<frmWeb>(ShellContext{dir.path(), values}, factory, passwordForm, homepageForm);
+        window = std::make_unique<frmWeb>(ShellContext{dir.path(), values, programFolder}, factory, passwordForm, homepageForm);
         if (!desktopOpener) {
             window->setDocumentOpener([this](const QString &path) {
                 openedDocuments << path;
@@ -1229,7 +1231,7 @@ void FrmWebTest::help()
     h.action("mnuContents")->trigger();
     h.action("Toolbar1_help")->trigger();
     h.action("Toolbar2_help")->trigger();
-    const QString path = h.dir.filePath(QStringLiteral("help.html"));
+    const QString path = QStringLiteral("/usr/lib/tarnwick/help.html");
     QCOMPARE(h.openedDocuments, (QStringList{path, path, path}));
     // Nothing is checked and nothing shown of our own, although no help.html is there.
     QCOMPARE(h.takeMessage(), QString());
@@ -1266,7 +1268,7 @@ void FrmWebTest::helpWithoutABrowserSaysWhereItIs()
         qputenv("PATH", path);
 
     const QString message = h.takeMessage();
-    QVERIFY2(message.contains(h.dir.filePath(QStringLiteral("help.html"))), qPrintable(message));
+    QVERIFY2(message.contains(h.programFolder + QStringLiteral("/help.html")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("no web browser")), qPrintable(message));
 }
 

@@ -61,7 +61,11 @@ CommandLine::CommandLine(const QStringList &arguments)
     // Our own help and version options: the parser's built-in help also
     // offers Qt's options, which this program refuses.
     m_parser.setApplicationDescription(
-        tr("Tarnwick Auction Sniper: a browser for the Tarnwick auction-sniping service."));
+        tr("Tarnwick Auction Sniper: a browser for the Tarnwick auction-sniping service.\n"
+           "\n"
+           "Its settings files (setInit.txt, setHomepage.txt, pd1.txt) are in the program's own\n"
+           "folder when you may write it (a copy you built or unpacked), and otherwise (a copy\n"
+           "installed for all users) in $XDG_CONFIG_HOME/tarnwick, that is ~/.config/tarnwick."));
     m_parser.addOption(m_help);
     m_parser.addOption(m_version);
     m_parser.addPositionalArgument(

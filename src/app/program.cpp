@@ -7,6 +7,7 @@
 #include "dialogs/form1.h"
 #include "dialogs/sethomepageform.h"
 #include "settings/logging.h"
+#include "settings/settingsfolder.h"
 #include "settings/textfilestore.h"
 #include "shell/browserprofile.h"
 #include "shell/frmweb.h"
@@ -60,7 +61,7 @@ int runProgram(QApplication &app, const QUrl &address, const ProgramHooks &hooks
     deferSeldomShownIcons();
 
     const FixedValues values = FixedValues::fromEnvironment();
-    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString programFolder = settingsFolder(QCoreApplication::applicationDirPath());
     if (const Status removed = removeStaleTemporaries(programFolder, QDateTime::currentDateTime()); !removed)
         qCWarning(lcSettings).noquote() << removed.failure().message();
     startupMark("settings and leftovers checked");
@@ -90,8 +91,8 @@ int runProgram(QApplication &app, const QUrl &address, const ProgramHooks &hooks
         return 0;
 
     auto makeWindow = [&] {
-        window = new frmWeb(ShellContext{programFolder, values}, WebEnginePane::factory(profile.profile()),
-                            passwordForm, homepageForm);
+        window = new frmWeb(ShellContext{programFolder, values, QCoreApplication::applicationDirPath()},
+                            WebEnginePane::factory(profile.profile()), passwordForm, homepageForm);
         // Closing the main window frees its pages at once, even while a
         // dialog keeps the program running.
         window->setAttribute(Qt::WA_DeleteOnClose);

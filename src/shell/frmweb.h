@@ -22,8 +22,9 @@ class setHomepageForm;
 // What the main window needs to know of its surroundings.
 struct ShellContext
 {
-    QString programFolder; // where the settings files and help.html live
+    QString programFolder; // where the settings files live
     FixedValues values;
+    QString helpFolder; // where help.html lives: beside the program, also when the settings are not
 };
 
 // The main window: the service pane (tab 1) and the auction pane (tab 2),

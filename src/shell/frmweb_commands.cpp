@@ -204,7 +204,7 @@ void frmWeb::mnuTarnwickPassword_Click()
 
 QString frmWeb::helpDocumentPath() const
 {
-    return settingsFilePath(m_context.programFolder, QStringLiteral("help.html"));
+    return settingsFilePath(m_context.helpFolder, QStringLiteral("help.html"));
 }
 
 Status frmWeb::mnuContents_Click()

@@ -37,7 +37,7 @@ void EngineWindowFixture::dropProfile()
 
 void EngineWindowFixture::showWindow()
 {
-    m_window = std::make_unique<frmWeb>(ShellContext{m_folder->path(), m_values},
+    m_window = std::make_unique<frmWeb>(ShellContext{m_folder->path(), m_values, m_folder->path()},
                                         WebEnginePane::factory(m_profile->profile()), *m_passwordForm,
                                         *m_homepageForm);
     m_window->setDocumentOpener([](const QString &) { return true; });
