@@ -18,8 +18,10 @@
 #include "support/httpserver.h"
 #include "support/testvalues.h"
 
-#include <QLineEdit>
 #include <QAbstractItemView>
+#include <QAbstractNativeEventFilter>
+#include <QLineEdit>
+#include <QProcess>
 #include <QCompleter>
 #include <QDir>
 #include <QMenu>
@@ -104,6 +106,31 @@ QStringList menuEntries(const QMenu *menu)
     return entries;
 }
 
+// Counts the key presses that the X server sends the program, auto-repeated
+// ones included, before Qt makes anything of them.
+class XKeyPresses : public QAbstractNativeEventFilter
+{
+public:
+    XKeyPresses() { qApp->installNativeEventFilter(this); }
+    ~XKeyPresses() override { qApp->removeNativeEventFilter(this); }
+    int count = 0;
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        // An X event's first byte is its type, 2 for a key press (the top bit
+        // marks one that another client sent).
+        constexpr uchar kKeyPress = 2;
+        if (type == "xcb_generic_event_t" && (static_cast<const uchar *>(message)[0] & 0x7f) == kKeyPress)
+            ++count;
+        return false;
+    }
+};
+
+bool xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
 } // namespace
 
 class BrowserHabitsTest : public QObject, EngineWindowFixture
@@ -141,6 +168,8 @@ private Q_SLOTS:
     void refreshKeysAskBeforeSendingAFormAgain();
     void backAndForwardKeys();
     void menuKeysKeepTheirMeaning();
+    void heldKeysRepeatOnlyWhatBrowsersRepeat_data();
+    void heldKeysRepeatOnlyWhatBrowsersRepeat();
 
     void enterGivesThePageTheKeys();
     void escapeInTheFindBarGivesThePageTheKeys();
@@ -737,6 +766,63 @@ void BrowserHabitsTest::menuKeysKeepTheirMeaning()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/SUpdate.cfm").size(), 1, kTimeout);
     QCOMPARE(m_server->requestsTo("/cl/SUpdate.cfm").first().body,
              "AuctionURL=" + QUrl::toPercentEncoding(m_server->root()) + "%2Flot");
+}
+
+void BrowserHabitsTest::heldKeysRepeatOnlyWhatBrowsersRepeat_data()
+{
+    QTest::addColumn<QString>("keys"); // as xdotool names them
+    QTest::addColumn<QString>("command");
+
+    QTest::newRow("Snipe, Ctrl+S") << "ctrl+s" << "snipe";
+    QTest::newRow("Help, Ctrl+H") << "ctrl+h" << "help";
+    QTest::newRow("zoom in, Ctrl+=") << "ctrl+equal" << "zoom";
+}
+
+// A key held down, with the X server's auto-repeat: a command that sends or
+// opens something runs once for each press; zoom goes on stepping.
+void BrowserHabitsTest::heldKeysRepeatOnlyWhatBrowsersRepeat()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, command);
+
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs real keys from an X server (run as tst_browserhabits_openbox)");
+    int helpOpened = 0;
+    m_window->setDocumentOpener([&helpOpened](const QString &) { ++helpOpened; });
+    open(2, QStringLiteral("/lot"));
+    m_window->selectTab(2);
+    auctionPane()->view()->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(pageHasFocus(auctionPane()), kTimeout);
+    m_window->urlbox()->setEditText(QStringLiteral("item-held"));
+
+    // Held until the server has repeated the key a few times.
+    XKeyPresses presses;
+    QVERIFY(xdotool({QStringLiteral("keydown"), keys}));
+    QTRY_VERIFY_WITH_TIMEOUT(presses.count >= 8, kTimeout);
+    QVERIFY(xdotool({QStringLiteral("keyup"), keys}));
+
+    if (command == QLatin1String("zoom")) {
+        // 110, 125, 150, 175 %: more than one step for one press.
+        QTRY_VERIFY_WITH_TIMEOUT(qRound(auctionPane()->zoomFactor() * 100) >= 150, kTimeout);
+        return;
+    }
+    // A second press of its own runs the command once more. The keys come in
+    // order, so once it has run, whatever the held key did has run before it.
+    m_window->urlbox()->setEditText(QStringLiteral("item-again"));
+    QVERIFY(xdotool({QStringLiteral("key"), keys}));
+    if (command == QLatin1String("help")) {
+        QTRY_VERIFY_WITH_TIMEOUT(helpOpened >= 2, kTimeout);
+        QCOMPARE(helpOpened, 2);
+        return;
+    }
+    auto snipes = [this] {
+        QStringList bodies;
+        for (const HttpRequest &request : m_server->requestsTo("/cl/SUpdate.cfm"))
+            bodies << QString::fromLatin1(request.body);
+        return bodies;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(snipes().contains(QStringLiteral("AuctionURL=item-again")), kTimeout);
+    QCOMPARE(snipes(), (QStringList{"AuctionURL=item-held", "AuctionURL=item-again"}));
 }
 
 // ------------------------------------------------------------------ focus

@@ -143,6 +143,7 @@ void frmWeb::createMenus()
             item->setShortcut(shortcutOf(command));
             // Shortcuts work wherever the focus is in this window, web pages included.
             item->setShortcutContext(Qt::WindowShortcut);
+            item->setAutoRepeat(repeatsWhileHeld(command));
             connect(item, &QAction::triggered, this, [this, &command] { runCommand(command); });
         }
     }
@@ -162,6 +163,7 @@ void frmWeb::createWindowKeys()
         action->setObjectName(command.place == CommandPlace::KeysOnly ? name : name + QLatin1String("Keys"));
         action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
+        action->setAutoRepeat(repeatsWhileHeld(command));
         connect(action, &QAction::triggered, this, [this, &command] { runCommand(command); });
         addAction(action);
     }
