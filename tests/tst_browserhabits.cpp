@@ -22,6 +22,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QLineEdit>
 #include <QProcess>
+#include <QStringListModel>
 #include <QCompleter>
 #include <QDir>
 #include <QMenu>
@@ -163,6 +164,8 @@ private Q_SLOTS:
     void addressKeysFocusTheAddressBox_data();
     void addressKeysFocusTheAddressBox();
     void escapePutsBackThePageAddress();
+    void typedAddressOutlastsThePageLoads_data();
+    void typedAddressOutlastsThePageLoads();
     void refreshKeys_data();
     void refreshKeys();
     void refreshKeysAskBeforeSendingAFormAgain();
@@ -667,6 +670,81 @@ void BrowserHabitsTest::escapePutsBackThePageAddress()
     QCOMPARE(edit->text(), QStringLiteral("http://127"));
     key(Qt::Key_Escape);
     QCOMPARE(edit->text(), m_server->url(QStringLiteral("/lot?id=5")));
+}
+
+void BrowserHabitsTest::typedAddressOutlastsThePageLoads_data()
+{
+    QTest::addColumn<QByteArray>("busy"); // what keeps the page loading
+    QTest::addColumn<QString>("ending");  // the key the user ends with: "Enter", "Escape" or "F5"
+
+    // Advertisement frames that load again every 250 ms; a page that
+    // reloads itself every 300 ms.
+    const QByteArray frames = "<iframe id=ad></iframe><iframe id=banner></iframe><script>var n = 0;"
+                              "setInterval(function () { ++n; ad.src = '/ad?' + n; banner.src = '/banner?' + n; "
+                              "}, 250);</script>";
+    const QByteArray reloads = "<script>setTimeout(function () { location.reload(); }, 300);</script>";
+    for (const QString &ending : {QStringLiteral("Enter"), QStringLiteral("Escape"), QStringLiteral("F5")}) {
+        QTest::addRow("frames, then %s", qPrintable(ending)) << frames << ending;
+        QTest::addRow("reloading page, then %s", qPrintable(ending)) << reloads << ending;
+    }
+}
+
+// What the user types stays as typed while the page goes on loading, and
+// half-typed text never reaches the list of addresses.
+void BrowserHabitsTest::typedAddressOutlastsThePageLoads()
+{
+    QFETCH(QByteArray, busy);
+    QFETCH(QString, ending);
+
+    m_server->route("/busy", HttpResponse{200, "text/html", HttpServer::page("Busy", busy), {}});
+    const QString page = m_server->url(QStringLiteral("/busy"));
+    open(2, QStringLiteral("/busy"));
+    m_window->selectTab(2);
+    AddressBox *box = m_window->urlbox();
+    QTRY_COMPARE_WITH_TIMEOUT(box->currentText(), page, kTimeout);
+    auto loads = [this] { return m_server->requests().size(); };
+
+    // At a person's pace, the page loading all the while.
+    const QString typed = m_server->url(QStringLiteral("/typed?lot=7"));
+    windowKey(Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), box);
+    QTest::keyClicks(box->lineEdit(), typed.left(20), Qt::NoModifier, 60);
+    const qsizetype before = loads();
+    QTRY_VERIFY_WITH_TIMEOUT(loads() >= before + 3, kTimeout);
+    QTest::keyClicks(box->lineEdit(), typed.mid(20), Qt::NoModifier, 60);
+    const qsizetype typing = loads();
+    QTRY_VERIFY_WITH_TIMEOUT(loads() >= typing + 3, kTimeout);
+    QCOMPARE(box->currentText(), typed);
+    QCOMPARE(box->lineEdit()->text(), typed);
+
+    // Only addresses that arrived, and the typed one once it is opened.
+    auto listed = [box] {
+        return box->entries()
+            + qobject_cast<QStringListModel *>(box->addressCompleter()->model())->stringList();
+    };
+    for (const QString &entry : listed())
+        QCOMPARE(entry, page);
+
+    if (ending == QLatin1String("Enter")) {
+        windowKey(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->LocationURL(), typed, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Page /typed"), kTimeout);
+        QCOMPARE(m_server->requestsTo("/typed").size(), 1);
+        QCOMPARE(box->currentText(), typed);
+        for (const QString &entry : listed())
+            QVERIFY2(entry == page || entry == typed, qPrintable(entry));
+        return;
+    }
+    // Escape puts the page's address back, and so does a command that
+    // navigates the pane (F5 reloads it); the box follows the page again.
+    windowKey(ending == QLatin1String("Escape") ? Qt::Key_Escape : Qt::Key_F5);
+    QCOMPARE(box->currentText(), page);
+    const qsizetype after = loads();
+    QTRY_VERIFY_WITH_TIMEOUT(loads() >= after + 2, kTimeout);
+    QCOMPARE(box->currentText(), page);
+    QVERIFY(m_server->requestsTo("/typed").isEmpty());
+    for (const QString &entry : listed())
+        QCOMPARE(entry, page);
 }
 
 void BrowserHabitsTest::refreshKeys_data()

@@ -13,6 +13,25 @@
 
 #include <QUrl>
 
+namespace {
+
+// The commands that send the auction pane somewhere when run on it.
+bool navigates(CommandHandler handler)
+{
+    switch (handler) {
+    case CommandHandler::mnuBack_Click:
+    case CommandHandler::mnuForward_Click:
+    case CommandHandler::mnuRefresh_Click:
+    case CommandHandler::mnuEbay_Click:
+    case CommandHandler::goAuctionSiteHome:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void frmWeb::mnuExit_Click()
 {
     close();
@@ -23,7 +42,8 @@ void frmWeb::mnuExit_Click()
 
 void frmWeb::openHandedOverAddress(const QUrl &address)
 {
-    (void)Web->Navigate(QString::fromLatin1(address.toEncoded()));
+    if (Web->Navigate(QString::fromLatin1(address.toEncoded())))
+        Urlbox->putBackPageAddress(Web->LocationURL());
     selectTab(2);
 }
 
@@ -38,6 +58,9 @@ void frmWeb::runCommand(const Command &command)
     // False when the command ends here: an unguarded one at its first failure.
     auto step = [&](BrowserPane *pane) {
         const Status done = runHandler(command.handler, pane);
+        // The user gave up what they were typing for where the command goes.
+        if (done && pane == Web && navigates(command.handler))
+            Urlbox->putBackPageAddress(Web->LocationURL());
         if (done || command.errors == ErrorMode::ResumeNext)
             return true;
         report(done);
