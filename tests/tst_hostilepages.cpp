@@ -83,11 +83,14 @@ private Q_SLOTS:
     void noticeSaysThePageStoppedResponding();
     void whatArrivesAtTheService_data();
     void whatArrivesAtTheService();
+    void noOtherSiteReachesTheFormAddresses_data();
+    void noOtherSiteReachesTheFormAddresses();
     void originsCompareAsTheServerSeesThem_data();
     void originsCompareAsTheServerSeesThem();
 
 private:
     void startWindow();
+    void addArrivalColumns();
     void clickInAuctionPane(Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = {});
     QString onOtherSite(const QString &target) const
     {
@@ -363,12 +366,8 @@ void HostilePagesTest::noticeSaysThePageStoppedResponding()
     QVERIFY(!auctionPane()->view()->isVisible());
 }
 
-void HostilePagesTest::whatArrivesAtTheService_data()
+void HostilePagesTest::addArrivalColumns()
 {
-    // "page": the auction pane opens the page at `page`; "page, click": the
-    // same, and the user clicks in it; "page, interceptor away": the same
-    // with the profile's request interceptor taken away, as for a request it
-    // hears of too late; otherwise a command of the program.
     QTest::addColumn<QString>("route");
     QTest::addColumn<QString>("page");
     QTest::addColumn<QByteArray>("html");
@@ -376,6 +375,15 @@ void HostilePagesTest::whatArrivesAtTheService_data()
     // What reaches the service after the sign-in, in order; "signed in" when
     // the request carried the session cookie.
     QTest::addColumn<QStringList>("arrivals");
+}
+
+void HostilePagesTest::whatArrivesAtTheService_data()
+{
+    // "page": the auction pane opens the page at `page`; "page, click": the
+    // same, and the user clicks in it; "page, interceptor away": the same
+    // with the profile's request interceptor taken away, as for a request it
+    // hears of too late; otherwise a command of the program.
+    addArrivalColumns();
 
     // In pages and addresses: {service} is the service's origin, {service.}
     // the same with a trailing dot, {other} another host, {port} the service's
@@ -425,59 +433,6 @@ void HostilePagesTest::whatArrivesAtTheService_data()
         << QStringList{"GET /cl/SUpdate.cfm?AuctionURL=own signed in"};
     QTest::newRow("the program's Snipe this link") << "snipe link" << QString() << QByteArray() << QByteArray()
                                                     << QStringList{"POST /cl/SUpdate.cfm AuctionURL=item-7 signed in"};
-
-    // Another site's page into the service's two form addresses, which read
-    // their fields from the query string too: by no route.
-    const struct
-    {
-        const char *name;
-        QByteArray address;
-        QByteArray fields; // as a GET form sends them
-        QByteArray redirects; // the other site's address that redirects there, without the status
-    } forms[] = {
-        {"snipe", "{service}/cl/SUpdate.cfm?AuctionURL=planted",
-         "<input type=hidden name=AuctionURL value=planted>", "{other}/to-snipe-"},
-        {"sign-in", "{service}/cl/logincheck.cfm?UserLogin=jo&UserPassword=evil",
-         "<input type=hidden name=UserLogin value=jo><input type=hidden name=UserPassword value=evil>",
-         "{other}/to-sign-in-"},
-    };
-    const QByteArray whenLoaded = "<script>window.onload = function () { fetch('/attempt-done'); };</script>";
-    for (const auto &form : forms) {
-        const QByteArray path = form.address.left(form.address.indexOf('?'));
-        const QByteArray link = "<a href=\"" + form.address + "\" " + kWholePage + ">go</a>";
-        QTest::addRow("a link to the %s address, clicked", form.name)
-            << "page, click" << "{other}/attack" << link << QByteArray() << none;
-        QTest::addRow("a script sending the page to the %s address", form.name)
-            << "page" << "{other}/attack" << "<script>location.href = '" + form.address + "';</script>"
-            << QByteArray() << none;
-        QTest::addRow("a meta refresh to the %s address", form.name)
-            << "page" << "{other}/attack"
-            << "<meta http-equiv=refresh content=\"0; url=" + form.address + "\">" << QByteArray() << none;
-        // The page hears when the window it opened is gone.
-        QTest::addRow("window.open on a click, to the %s address", form.name)
-            << "page, click" << "{other}/attack"
-            << "<a href=\"#\" " + kWholePage + " onclick=\"var w = window.open('" + form.address
-                + "'); var t = setInterval(function () { if (!w || w.closed) { clearInterval(t); "
-                  "fetch('/attempt-done'); } }, 50); return false;\">go</a>"
-            << QByteArray() << none;
-        QTest::addRow("a GET form to the %s address", form.name)
-            << "page" << "{other}/attack"
-            << "<form action=\"" + path + "\">" + form.fields + "</form><script>document.forms[0].submit();</script>"
-            << QByteArray() << none;
-        QTest::addRow("a link redirected with 302 to the %s address", form.name)
-            << "page" << "{other}/attack" << "<script>location.href = '" + form.redirects + "302';</script>"
-            << QByteArray() << none;
-        QTest::addRow("a GET form redirected with 307 to the %s address", form.name)
-            << "page" << "{other}/attack"
-            << "<form action=\"" + form.redirects + "307\"></form><script>document.forms[0].submit();</script>"
-            << QByteArray() << none;
-        QTest::addRow("a frame at the %s address", form.name)
-            << "page" << "{other}/attack" << whenLoaded + "<iframe src=\"" + form.address + "\"></iframe>"
-            << QByteArray() << none;
-        QTest::addRow("a frame redirected with 302 to the %s address", form.name)
-            << "page" << "{other}/attack" << whenLoaded + "<iframe src=\"" + form.redirects + "302\"></iframe>"
-            << QByteArray() << none;
-    }
 
     // Pages of other origins.
     QTest::newRow("another site's form posted to the service") << "page" << "{other}/attack" << post << QByteArray()
@@ -538,6 +493,72 @@ void HostilePagesTest::whatArrivesAtTheService_data()
     QTest::newRow("a script's post redirected past the interceptor")
         << "page, interceptor away" << "{port}/attack" << fetchPost("/r307") << QByteArray()
         << QStringList{"POST /cl/SUpdate.cfm AuctionURL=planted"};
+}
+
+void HostilePagesTest::noOtherSiteReachesTheFormAddresses_data()
+{
+    addArrivalColumns();
+    const QStringList none;
+
+    // Another site's page into the service's two form addresses, which read
+    // their fields from the query string too: by no route.
+    const struct
+    {
+        const char *name;
+        QByteArray address;
+        QByteArray fields; // as a GET form sends them
+        QByteArray redirects; // the other site's address that redirects there, without the status
+    } forms[] = {
+        {"snipe", "{service}/cl/SUpdate.cfm?AuctionURL=planted",
+         "<input type=hidden name=AuctionURL value=planted>", "{other}/to-snipe-"},
+        {"sign-in", "{service}/cl/logincheck.cfm?UserLogin=jo&UserPassword=evil",
+         "<input type=hidden name=UserLogin value=jo><input type=hidden name=UserPassword value=evil>",
+         "{other}/to-sign-in-"},
+    };
+    const QByteArray whenLoaded = "<script>window.onload = function () { fetch('/attempt-done'); };</script>";
+    for (const auto &form : forms) {
+        const QByteArray path = form.address.left(form.address.indexOf('?'));
+        const QByteArray link = "<a href=\"" + form.address + "\" " + kWholePage + ">go</a>";
+        QTest::addRow("a link to the %s address, clicked", form.name)
+            << "page, click" << "{other}/attack" << link << QByteArray() << none;
+        QTest::addRow("a script sending the page to the %s address", form.name)
+            << "page" << "{other}/attack" << "<script>location.href = '" + form.address + "';</script>"
+            << QByteArray() << none;
+        QTest::addRow("a meta refresh to the %s address", form.name)
+            << "page" << "{other}/attack"
+            << "<meta http-equiv=refresh content=\"0; url=" + form.address + "\">" << QByteArray() << none;
+        // The page hears when the window it opened is gone.
+        QTest::addRow("window.open on a click, to the %s address", form.name)
+            << "page, click" << "{other}/attack"
+            << "<a href=\"#\" " + kWholePage + " onclick=\"var w = window.open('" + form.address
+                + "'); var t = setInterval(function () { if (!w || w.closed) { clearInterval(t); "
+                  "fetch('/attempt-done'); } }, 50); return false;\">go</a>"
+            << QByteArray() << none;
+        QTest::addRow("a GET form to the %s address", form.name)
+            << "page" << "{other}/attack"
+            << "<form action=\"" + path + "\">" + form.fields + "</form><script>document.forms[0].submit();</script>"
+            << QByteArray() << none;
+        QTest::addRow("a link redirected with 302 to the %s address", form.name)
+            << "page" << "{other}/attack" << "<script>location.href = '" + form.redirects + "302';</script>"
+            << QByteArray() << none;
+        QTest::addRow("a GET form redirected with 307 to the %s address", form.name)
+            << "page" << "{other}/attack"
+            << "<form action=\"" + form.redirects + "307\"></form><script>document.forms[0].submit();</script>"
+            << QByteArray() << none;
+        QTest::addRow("a frame at the %s address", form.name)
+            << "page" << "{other}/attack" << whenLoaded + "<iframe src=\"" + form.address + "\"></iframe>"
+            << QByteArray() << none;
+        QTest::addRow("a frame redirected with 302 to the %s address", form.name)
+            << "page" << "{other}/attack" << whenLoaded + "<iframe src=\"" + form.redirects + "302\"></iframe>"
+            << QByteArray() << none;
+    }
+}
+
+// As whatArrivesAtTheService, in a function of its own so that each keeps
+// well inside the time that a test function is given.
+void HostilePagesTest::noOtherSiteReachesTheFormAddresses()
+{
+    whatArrivesAtTheService();
 }
 
 void HostilePagesTest::whatArrivesAtTheService()
