@@ -708,6 +708,9 @@ void BrowserHabitsTest::typedAddressOutlastsThePageLoads()
     const QString typed = m_server->url(QStringLiteral("/typed?lot=7"));
     windowKey(Qt::Key_L, Qt::ControlModifier);
     QCOMPARE(QApplication::focusWidget(), box);
+    // The address stays selected for the first key to type over.
+    const qsizetype selected = loads();
+    QTRY_VERIFY_WITH_TIMEOUT(loads() >= selected + 3, kTimeout);
     QTest::keyClicks(box->lineEdit(), typed.left(20), Qt::NoModifier, 60);
     const qsizetype before = loads();
     QTRY_VERIFY_WITH_TIMEOUT(loads() >= before + 3, kTimeout);

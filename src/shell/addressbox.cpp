@@ -79,7 +79,8 @@ void AddressBox::appendToList(const QString &address)
     const QString text = currentText();
     addItem(address);
     // The first entry would otherwise become the current item and its text.
-    setEditText(text);
+    if (currentText() != text)
+        replaceText(text);
     if (!m_completions->stringList().contains(address)) {
         const int row = m_completions->rowCount();
         m_completions->insertRows(row, 1);
@@ -89,8 +90,18 @@ void AddressBox::appendToList(const QString &address)
 
 void AddressBox::followPage(const QString &address)
 {
-    if (m_holder == Holder::Page)
-        setEditText(address);
+    // The same address again (a frame, a reload) leaves the text as it is,
+    // selection included: a user who selected it to type over it still can.
+    if (m_holder == Holder::Page && currentText() != address)
+        replaceText(address);
+}
+
+void AddressBox::replaceText(const QString &text)
+{
+    const bool allSelected = lineEdit()->hasSelectedText() && lineEdit()->selectedText() == currentText();
+    setEditText(text);
+    if (allSelected)
+        lineEdit()->selectAll();
 }
 
 void AddressBox::putBackPageAddress(const QString &address)

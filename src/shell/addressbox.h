@@ -56,6 +56,9 @@ private:
     // Reports a typed character; runs Enter and returns true for it.
     bool takeKey(QKeyEvent *key);
     void offerCompletions(const QString &text);
+    // Sets the text from code; an address selected whole stays selected, for
+    // the user to type over.
+    void replaceText(const QString &text);
     // The completion list, made and watched on first need rather than at
     // start, where nothing shows it.
     QAbstractItemView *completionList();
