@@ -2,6 +2,7 @@
 
 #include "shell/addressbox.h"
 #include "shell/browserhabits.h"
+#include "shell/heldkeys.h"
 #include "shell/layout.h"
 #include "shell/startuptrace.h"
 #include "shell/statuspanels.h"
@@ -90,6 +91,7 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     nameForScreenReaders();
 
     m_habits = new BrowserHabits(this); // the window owns it
+    m_heldKeys = new HeldKeys(this);
     createMenus();
     createWindowKeys();
     connect(TabStrip1, &TabStrip::Click, this, &frmWeb::TabStrip1_Click);

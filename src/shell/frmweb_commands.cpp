@@ -8,6 +8,7 @@
 #include "settings/textfilestore.h"
 #include "shell/addressbox.h"
 #include "shell/browserhabits.h"
+#include "shell/heldkeys.h"
 #include "shell/tabstrip.h"
 #include "ui/failuremessage.h"
 
@@ -55,6 +56,9 @@ void frmWeb::report(const Status &status)
 
 void frmWeb::runCommand(const Command &command)
 {
+    // A key held down sends or opens nothing more than its first press did.
+    if (!repeatsWhileHeld(command) && m_heldKeys->pressRepeats())
+        return;
     // False when the command ends here: an unguarded one at its first failure.
     auto step = [&](BrowserPane *pane) {
         const Status done = runHandler(command.handler, pane);
