@@ -18,8 +18,11 @@
 #include "support/httpserver.h"
 #include "support/testvalues.h"
 
-#include <QLineEdit>
 #include <QAbstractItemView>
+#include <QAbstractNativeEventFilter>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStringListModel>
 #include <QCompleter>
 #include <QDir>
 #include <QMenu>
@@ -104,6 +107,31 @@ QStringList menuEntries(const QMenu *menu)
     return entries;
 }
 
+// Counts the key presses that the X server sends the program, auto-repeated
+// ones included, before Qt makes anything of them.
+class XKeyPresses : public QAbstractNativeEventFilter
+{
+public:
+    XKeyPresses() { qApp->installNativeEventFilter(this); }
+    ~XKeyPresses() override { qApp->removeNativeEventFilter(this); }
+    int count = 0;
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        // An X event's first byte is its type, 2 for a key press (the top bit
+        // marks one that another client sent).
+        constexpr uchar kKeyPress = 2;
+        if (type == "xcb_generic_event_t" && (static_cast<const uchar *>(message)[0] & 0x7f) == kKeyPress)
+            ++count;
+        return false;
+    }
+};
+
+bool xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
 } // namespace
 
 class BrowserHabitsTest : public QObject, EngineWindowFixture
@@ -136,11 +164,15 @@ private Q_SLOTS:
     void addressKeysFocusTheAddressBox_data();
     void addressKeysFocusTheAddressBox();
     void escapePutsBackThePageAddress();
+    void typedAddressOutlastsThePageLoads_data();
+    void typedAddressOutlastsThePageLoads();
     void refreshKeys_data();
     void refreshKeys();
     void refreshKeysAskBeforeSendingAFormAgain();
     void backAndForwardKeys();
     void menuKeysKeepTheirMeaning();
+    void heldKeysRepeatOnlyWhatBrowsersRepeat_data();
+    void heldKeysRepeatOnlyWhatBrowsersRepeat();
 
     void enterGivesThePageTheKeys();
     void escapeInTheFindBarGivesThePageTheKeys();
@@ -640,6 +672,84 @@ void BrowserHabitsTest::escapePutsBackThePageAddress()
     QCOMPARE(edit->text(), m_server->url(QStringLiteral("/lot?id=5")));
 }
 
+void BrowserHabitsTest::typedAddressOutlastsThePageLoads_data()
+{
+    QTest::addColumn<QByteArray>("busy"); // what keeps the page loading
+    QTest::addColumn<QString>("ending");  // the key the user ends with: "Enter", "Escape" or "F5"
+
+    // Advertisement frames that load again every 250 ms; a page that
+    // reloads itself every 300 ms.
+    const QByteArray frames = "<iframe id=ad></iframe><iframe id=banner></iframe><script>var n = 0;"
+                              "setInterval(function () { ++n; ad.src = '/ad?' + n; banner.src = '/banner?' + n; "
+                              "}, 250);</script>";
+    const QByteArray reloads = "<script>setTimeout(function () { location.reload(); }, 300);</script>";
+    for (const QString &ending : {QStringLiteral("Enter"), QStringLiteral("Escape"), QStringLiteral("F5")}) {
+        QTest::addRow("frames, then %s", qPrintable(ending)) << frames << ending;
+        QTest::addRow("reloading page, then %s", qPrintable(ending)) << reloads << ending;
+    }
+}
+
+// What the user types stays as typed while the page goes on loading, and
+// half-typed text never reaches the list of addresses.
+void BrowserHabitsTest::typedAddressOutlastsThePageLoads()
+{
+    QFETCH(QByteArray, busy);
+    QFETCH(QString, ending);
+
+    m_server->route("/busy", HttpResponse{200, "text/html", HttpServer::page("Busy", busy), {}});
+    const QString page = m_server->url(QStringLiteral("/busy"));
+    open(2, QStringLiteral("/busy"));
+    m_window->selectTab(2);
+    AddressBox *box = m_window->urlbox();
+    QTRY_COMPARE_WITH_TIMEOUT(box->currentText(), page, kTimeout);
+    auto loads = [this] { return m_server->requests().size(); };
+
+    // At a person's pace, the page loading all the while.
+    const QString typed = m_server->url(QStringLiteral("/typed?lot=7"));
+    windowKey(Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), box);
+    // The address stays selected for the first key to type over.
+    const qsizetype selected = loads();
+    QTRY_VERIFY_WITH_TIMEOUT(loads() >= selected + 3, kTimeout);
+    QTest::keyClicks(box->lineEdit(), typed.left(20), Qt::NoModifier, 60);
+    const qsizetype before = loads();
+    QTRY_VERIFY_WITH_TIMEOUT(loads() >= before + 3, kTimeout);
+    QTest::keyClicks(box->lineEdit(), typed.mid(20), Qt::NoModifier, 60);
+    const qsizetype typing = loads();
+    QTRY_VERIFY_WITH_TIMEOUT(loads() >= typing + 3, kTimeout);
+    QCOMPARE(box->currentText(), typed);
+    QCOMPARE(box->lineEdit()->text(), typed);
+
+    // Only addresses that arrived, and the typed one once it is opened.
+    auto listed = [box] {
+        return box->entries()
+            + qobject_cast<QStringListModel *>(box->addressCompleter()->model())->stringList();
+    };
+    for (const QString &entry : listed())
+        QCOMPARE(entry, page);
+
+    if (ending == QLatin1String("Enter")) {
+        windowKey(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->LocationURL(), typed, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Page /typed"), kTimeout);
+        QCOMPARE(m_server->requestsTo("/typed").size(), 1);
+        QCOMPARE(box->currentText(), typed);
+        for (const QString &entry : listed())
+            QVERIFY2(entry == page || entry == typed, qPrintable(entry));
+        return;
+    }
+    // Escape puts the page's address back, and so does a command that
+    // navigates the pane (F5 reloads it); the box follows the page again.
+    windowKey(ending == QLatin1String("Escape") ? Qt::Key_Escape : Qt::Key_F5);
+    QCOMPARE(box->currentText(), page);
+    const qsizetype after = loads();
+    QTRY_VERIFY_WITH_TIMEOUT(loads() >= after + 2, kTimeout);
+    QCOMPARE(box->currentText(), page);
+    QVERIFY(m_server->requestsTo("/typed").isEmpty());
+    for (const QString &entry : listed())
+        QCOMPARE(entry, page);
+}
+
 void BrowserHabitsTest::refreshKeys_data()
 {
     QTest::addColumn<int>("key");
@@ -737,6 +847,66 @@ void BrowserHabitsTest::menuKeysKeepTheirMeaning()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/SUpdate.cfm").size(), 1, kTimeout);
     QCOMPARE(m_server->requestsTo("/cl/SUpdate.cfm").first().body,
              "AuctionURL=" + QUrl::toPercentEncoding(m_server->root()) + "%2Flot");
+}
+
+void BrowserHabitsTest::heldKeysRepeatOnlyWhatBrowsersRepeat_data()
+{
+    QTest::addColumn<QString>("keys"); // as xdotool names them
+    QTest::addColumn<QString>("command");
+
+    QTest::newRow("Snipe, Ctrl+S") << "ctrl+s" << "snipe";
+    QTest::newRow("Help, Ctrl+H") << "ctrl+h" << "help";
+    QTest::newRow("zoom in, Ctrl+=") << "ctrl+equal" << "zoom";
+}
+
+// A key held down, with the X server's auto-repeat: a command that sends or
+// opens something runs once for each press; zoom goes on stepping.
+void BrowserHabitsTest::heldKeysRepeatOnlyWhatBrowsersRepeat()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, command);
+
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs real keys from an X server (run as tst_browserhabits_openbox)");
+    int helpOpened = 0;
+    m_window->setDocumentOpener([&helpOpened](const QString &) {
+        ++helpOpened;
+        return true;
+    });
+    open(2, QStringLiteral("/lot"));
+    m_window->selectTab(2);
+    auctionPane()->view()->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(pageHasFocus(auctionPane()), kTimeout);
+    m_window->urlbox()->setEditText(QStringLiteral("item-held"));
+
+    // Held until the server has repeated the key a few times.
+    XKeyPresses presses;
+    QVERIFY(xdotool({QStringLiteral("keydown"), keys}));
+    QTRY_VERIFY_WITH_TIMEOUT(presses.count >= 8, kTimeout);
+    QVERIFY(xdotool({QStringLiteral("keyup"), keys}));
+
+    if (command == QLatin1String("zoom")) {
+        // 110, 125, 150, 175 %: more than one step for one press.
+        QTRY_VERIFY_WITH_TIMEOUT(qRound(auctionPane()->zoomFactor() * 100) >= 150, kTimeout);
+        return;
+    }
+    // A second press of its own runs the command once more. The keys come in
+    // order, so once it has run, whatever the held key did has run before it.
+    m_window->urlbox()->setEditText(QStringLiteral("item-again"));
+    QVERIFY(xdotool({QStringLiteral("key"), keys}));
+    if (command == QLatin1String("help")) {
+        QTRY_VERIFY_WITH_TIMEOUT(helpOpened >= 2, kTimeout);
+        QCOMPARE(helpOpened, 2);
+        return;
+    }
+    auto snipes = [this] {
+        QStringList bodies;
+        for (const HttpRequest &request : m_server->requestsTo("/cl/SUpdate.cfm"))
+            bodies << QString::fromLatin1(request.body);
+        return bodies;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(snipes().contains(QStringLiteral("AuctionURL=item-again")), kTimeout);
+    QCOMPARE(snipes(), (QStringList{"AuctionURL=item-held", "AuctionURL=item-again"}));
 }
 
 // ------------------------------------------------------------------ focus

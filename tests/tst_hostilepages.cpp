@@ -83,11 +83,14 @@ private Q_SLOTS:
     void noticeSaysThePageStoppedResponding();
     void whatArrivesAtTheService_data();
     void whatArrivesAtTheService();
+    void noOtherSiteReachesTheFormAddresses_data();
+    void noOtherSiteReachesTheFormAddresses();
     void originsCompareAsTheServerSeesThem_data();
     void originsCompareAsTheServerSeesThem();
 
 private:
     void startWindow();
+    void addArrivalColumns();
     void clickInAuctionPane(Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = {});
     QString onOtherSite(const QString &target) const
     {
@@ -363,11 +366,8 @@ void HostilePagesTest::noticeSaysThePageStoppedResponding()
     QVERIFY(!auctionPane()->view()->isVisible());
 }
 
-void HostilePagesTest::whatArrivesAtTheService_data()
+void HostilePagesTest::addArrivalColumns()
 {
-    // "page": the auction pane opens the page at `page`; "page, interceptor
-    // away": the same with the profile's request interceptor taken away, as
-    // for a request it hears of too late; otherwise a command of the program.
     QTest::addColumn<QString>("route");
     QTest::addColumn<QString>("page");
     QTest::addColumn<QByteArray>("html");
@@ -375,6 +375,15 @@ void HostilePagesTest::whatArrivesAtTheService_data()
     // What reaches the service after the sign-in, in order; "signed in" when
     // the request carried the session cookie.
     QTest::addColumn<QStringList>("arrivals");
+}
+
+void HostilePagesTest::whatArrivesAtTheService_data()
+{
+    // "page": the auction pane opens the page at `page`; "page, click": the
+    // same, and the user clicks in it; "page, interceptor away": the same
+    // with the profile's request interceptor taken away, as for a request it
+    // hears of too late; otherwise a command of the program.
+    addArrivalColumns();
 
     // In pages and addresses: {service} is the service's origin, {service.}
     // the same with a trailing dot, {other} another host, {port} the service's
@@ -414,10 +423,16 @@ void HostilePagesTest::whatArrivesAtTheService_data()
     QTest::newRow("the service's own form") << "page" << "{service}/attack" << post << QByteArray()
                                             << QStringList{"POST /cl/SUpdate.cfm AuctionURL=planted signed in"};
     // Following a link carries no form; browsers send the cookie along.
-    QTest::newRow("another site's link to the service")
+    QTest::newRow("another site's link to the service's other pages")
         << "page" << "{other}/attack"
-        << QByteArray("<script>location.href = '{service}/cl/SUpdate.cfm?AuctionURL=planted';</script>")
-        << QByteArray() << QStringList{"GET /cl/SUpdate.cfm?AuctionURL=planted signed in"};
+        << QByteArray("<script>location.href = '{service}/account.cfm?from=other';</script>") << QByteArray()
+        << QStringList{"GET /account.cfm?from=other signed in"};
+    QTest::newRow("the service's own link to its form address")
+        << "page" << "{service}/attack"
+        << QByteArray("<script>location.href = '{service}/cl/SUpdate.cfm?AuctionURL=own';</script>") << QByteArray()
+        << QStringList{"GET /cl/SUpdate.cfm?AuctionURL=own signed in"};
+    QTest::newRow("the program's Snipe this link") << "snipe link" << QString() << QByteArray() << QByteArray()
+                                                    << QStringList{"POST /cl/SUpdate.cfm AuctionURL=item-7 signed in"};
 
     // Pages of other origins.
     QTest::newRow("another site's form posted to the service") << "page" << "{other}/attack" << post << QByteArray()
@@ -439,14 +454,23 @@ void HostilePagesTest::whatArrivesAtTheService_data()
         << "<script>window.onload = function () { fetch('/attempt-done'); };</script><iframe src=\"data:text/html,"
             + QUrl::toPercentEncoding(QString::fromLatin1(post), "{}") + "\"></iframe>"
         << QByteArray() << none;
-    // Whatever the redirect, the service sees no more than the address opened
-    // as a link opens it.
+    // Whatever the redirect, the form address is not reached, not even as a
+    // link would reach it.
     QTest::newRow("another site's post answered with 307")
-        << "page" << "{other}/attack" << postTo("{other}/r307") << QByteArray()
-        << QStringList{"GET /cl/SUpdate.cfm signed in"};
+        << "page" << "{other}/attack" << postTo("{other}/r307") << QByteArray() << none;
     QTest::newRow("another site's post answered with 308")
-        << "page" << "{other}/attack" << postTo("{other}/r308") << QByteArray()
-        << QStringList{"GET /cl/SUpdate.cfm signed in"};
+        << "page" << "{other}/attack" << postTo("{other}/r308") << QByteArray() << none;
+    // Trusted for the page it is in (a service page), a frame of another
+    // site is still another site: the frame's post, straight or through its
+    // server's redirect, goes nowhere. The service page hears when the
+    // frame has shown what its post brought.
+    const QByteArray framing = "<iframe id=frame src=\"{other}/framed{via}\"></iframe><script>var loads = 0;"
+                               "frame.onload = function () { if (++loads == 2) fetch('{other}/attempt-done', "
+                               "{mode: 'no-cors'}); };</script>";
+    QTest::newRow("another site's frame in a service page posting to the service")
+        << "page" << "{service}/attack" << QByteArray(framing).replace("{via}", "") << QByteArray() << none;
+    QTest::newRow("another site's frame in a service page posting through a 307")
+        << "page" << "{service}/attack" << QByteArray(framing).replace("{via}", "-307") << QByteArray() << none;
     QTest::newRow("the service's host on another port posting") << "page" << "{port}/attack" << post << QByteArray()
                                                                 << none;
     QTest::newRow("the service's host on another port fetching through a 307")
@@ -469,6 +493,72 @@ void HostilePagesTest::whatArrivesAtTheService_data()
     QTest::newRow("a script's post redirected past the interceptor")
         << "page, interceptor away" << "{port}/attack" << fetchPost("/r307") << QByteArray()
         << QStringList{"POST /cl/SUpdate.cfm AuctionURL=planted"};
+}
+
+void HostilePagesTest::noOtherSiteReachesTheFormAddresses_data()
+{
+    addArrivalColumns();
+    const QStringList none;
+
+    // Another site's page into the service's two form addresses, which read
+    // their fields from the query string too: by no route.
+    const struct
+    {
+        const char *name;
+        QByteArray address;
+        QByteArray fields; // as a GET form sends them
+        QByteArray redirects; // the other site's address that redirects there, without the status
+    } forms[] = {
+        {"snipe", "{service}/cl/SUpdate.cfm?AuctionURL=planted",
+         "<input type=hidden name=AuctionURL value=planted>", "{other}/to-snipe-"},
+        {"sign-in", "{service}/cl/logincheck.cfm?UserLogin=jo&UserPassword=evil",
+         "<input type=hidden name=UserLogin value=jo><input type=hidden name=UserPassword value=evil>",
+         "{other}/to-sign-in-"},
+    };
+    const QByteArray whenLoaded = "<script>window.onload = function () { fetch('/attempt-done'); };</script>";
+    for (const auto &form : forms) {
+        const QByteArray path = form.address.left(form.address.indexOf('?'));
+        const QByteArray link = "<a href=\"" + form.address + "\" " + kWholePage + ">go</a>";
+        QTest::addRow("a link to the %s address, clicked", form.name)
+            << "page, click" << "{other}/attack" << link << QByteArray() << none;
+        QTest::addRow("a script sending the page to the %s address", form.name)
+            << "page" << "{other}/attack" << "<script>location.href = '" + form.address + "';</script>"
+            << QByteArray() << none;
+        QTest::addRow("a meta refresh to the %s address", form.name)
+            << "page" << "{other}/attack"
+            << "<meta http-equiv=refresh content=\"0; url=" + form.address + "\">" << QByteArray() << none;
+        // The page hears when the window it opened is gone.
+        QTest::addRow("window.open on a click, to the %s address", form.name)
+            << "page, click" << "{other}/attack"
+            << "<a href=\"#\" " + kWholePage + " onclick=\"var w = window.open('" + form.address
+                + "'); var t = setInterval(function () { if (!w || w.closed) { clearInterval(t); "
+                  "fetch('/attempt-done'); } }, 50); return false;\">go</a>"
+            << QByteArray() << none;
+        QTest::addRow("a GET form to the %s address", form.name)
+            << "page" << "{other}/attack"
+            << "<form action=\"" + path + "\">" + form.fields + "</form><script>document.forms[0].submit();</script>"
+            << QByteArray() << none;
+        QTest::addRow("a link redirected with 302 to the %s address", form.name)
+            << "page" << "{other}/attack" << "<script>location.href = '" + form.redirects + "302';</script>"
+            << QByteArray() << none;
+        QTest::addRow("a GET form redirected with 307 to the %s address", form.name)
+            << "page" << "{other}/attack"
+            << "<form action=\"" + form.redirects + "307\"></form><script>document.forms[0].submit();</script>"
+            << QByteArray() << none;
+        QTest::addRow("a frame at the %s address", form.name)
+            << "page" << "{other}/attack" << whenLoaded + "<iframe src=\"" + form.address + "\"></iframe>"
+            << QByteArray() << none;
+        QTest::addRow("a frame redirected with 302 to the %s address", form.name)
+            << "page" << "{other}/attack" << whenLoaded + "<iframe src=\"" + form.redirects + "302\"></iframe>"
+            << QByteArray() << none;
+    }
+}
+
+// As whatArrivesAtTheService, in a function of its own so that each keeps
+// well inside the time that a test function is given.
+void HostilePagesTest::noOtherSiteReachesTheFormAddresses()
+{
+    whatArrivesAtTheService();
 }
 
 void HostilePagesTest::whatArrivesAtTheService()
@@ -518,6 +608,25 @@ void HostilePagesTest::whatArrivesAtTheService()
             server->route("/r" + QByteArray::number(status),
                           HttpResponse{status, "text/html", {}, {{"Location", snipePage}}});
         }
+        // Into the form addresses with their fields in the query string.
+        for (const int status : {302, 307}) {
+            const QByteArray code = QByteArray::number(status);
+            server->route("/to-snipe-" + code,
+                          HttpResponse{status, "text/html", {}, {{"Location", snipePage + "?AuctionURL=planted"}}});
+            server->route("/to-sign-in-" + code,
+                          HttpResponse{status, "text/html", {},
+                                       {{"Location", serviceRoot.toLatin1()
+                                                         + "/cl/logincheck.cfm?UserLogin=jo&UserPassword=evil"}}});
+        }
+        // What another site's frame in a service page does: posts to the
+        // service, straight or through its server, once it has loaded (so
+        // that the service page hears of both loads).
+        const QByteArray framedPost = "<form method=post action=\"{to}\"><input name=AuctionURL value=planted>"
+                                      "</form><script>window.onload = function () { document.forms[0].submit(); };</script>";
+        server->route("/framed", htmlPage("Framed", QByteArray(framedPost).replace("{to}", snipePage)));
+        server->route("/framed-307", htmlPage("Framed", QByteArray(framedPost).replace(
+                                                            "{to}", expand("{other}/framed-redirect").toLatin1())));
+        server->route("/framed-redirect", HttpResponse{307, "text/html", {}, {{"Location", snipePage}}});
     }
 
     startWindow();
@@ -559,6 +668,9 @@ void HostilePagesTest::whatArrivesAtTheService()
 
     if (route == QLatin1String("snipe")) {
         snipe(QStringLiteral("item-42"));
+    } else if (route == QLatin1String("snipe link")) {
+        // As the page's menu hands a link on.
+        Q_EMIT auctionPane()->SnipeLink(QStringLiteral("item-7"));
     } else if (route == QLatin1String("typed")) {
         openInAuctionPane(expand(QStringLiteral("{service}/account.cfm")));
     } else if (route == QLatin1String("reload")) {
@@ -583,14 +695,20 @@ void HostilePagesTest::whatArrivesAtTheService()
     } else {
         QSignalSpy loads(auctionPane()->view()->page(), &QWebEnginePage::loadFinished);
         openInAuctionPane(expand(page));
+        if (route == QLatin1String("page, click")) {
+            QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Attempt"), kTimeout);
+            clickInAuctionPane();
+        }
         if (arrivals.isEmpty()) {
             // Until the page's attempt is over: refused, told by the page,
-            // or arrived.
+            // redirected by the other site's server for a frame (whose
+            // refused redirect leaves its page as it was), or arrived.
             auto refused = [&loads] {
                 return std::any_of(loads.cbegin(), loads.cend(),
                                    [](const QList<QVariant> &ok) { return !ok.first().toBool(); });
             };
             QTRY_VERIFY_WITH_TIMEOUT(refused() || !m_server->requestsTo("/attempt-done").isEmpty()
+                                         || !m_server->requestsTo("/framed-redirect").isEmpty()
                                          || !otherPort.requestsTo("/attempt-done").isEmpty() || !arrived().isEmpty(),
                                      kTimeout);
             snipe(QStringLiteral("fence"));

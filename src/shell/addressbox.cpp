@@ -22,13 +22,20 @@ AddressBox::AddressBox(QWidget *parent)
     m_completer->setCaseSensitivity(Qt::CaseSensitive);
     m_completer->setCompletionMode(QCompleter::PopupCompletion);
     m_completer->setWidget(lineEdit());
-    connect(m_completer, qOverload<const QString &>(&QCompleter::activated), this,
-            [this](const QString &entry) { setEditText(entry); });
+    connect(m_completer, qOverload<const QString &>(&QCompleter::activated), this, [this](const QString &entry) {
+        m_holder = Holder::User;
+        setEditText(entry);
+    });
 
     // Keys come to the box, which hands them to its text, or to the
     // completion list while it is open; they are taken wherever they come.
     lineEdit()->installEventFilter(this);
-    connect(lineEdit(), &QLineEdit::textEdited, this, &AddressBox::offerCompletions);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_holder = Holder::User;
+        offerCompletions(text);
+    });
+    // An entry picked from the drop-down list.
+    connect(this, &QComboBox::activated, this, [this] { m_holder = Holder::User; });
     connect(this, &QComboBox::editTextChanged, this, &AddressBox::Change);
 }
 
@@ -72,12 +79,46 @@ void AddressBox::appendToList(const QString &address)
     const QString text = currentText();
     addItem(address);
     // The first entry would otherwise become the current item and its text.
-    setEditText(text);
+    if (currentText() != text)
+        replaceText(text);
     if (!m_completions->stringList().contains(address)) {
         const int row = m_completions->rowCount();
         m_completions->insertRows(row, 1);
         m_completions->setData(m_completions->index(row), address);
     }
+}
+
+void AddressBox::followPage(const QString &address)
+{
+    // The same address again (a frame, a reload) leaves the text as it is,
+    // selection included: a user who selected it to type over it still can.
+    if (m_holder == Holder::Page && currentText() != address)
+        replaceText(address);
+}
+
+void AddressBox::replaceText(const QString &text)
+{
+    const bool allSelected = lineEdit()->hasSelectedText() && lineEdit()->selectedText() == currentText();
+    setEditText(text);
+    if (allSelected)
+        lineEdit()->selectAll();
+}
+
+void AddressBox::putBackPageAddress(const QString &address)
+{
+    m_holder = Holder::Page;
+    setEditText(address);
+}
+
+void AddressBox::openingTyped()
+{
+    m_holder = Holder::Opening;
+}
+
+void AddressBox::paneStartedLoading()
+{
+    if (m_holder == Holder::Opening)
+        m_holder = Holder::Page;
 }
 
 QStringList AddressBox::entries() const

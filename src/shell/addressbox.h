@@ -10,6 +10,12 @@ class QStringListModel;
 // in the order they came. Only Enter opens an address; once the text is
 // longer than six characters, the list's entries that start with it are
 // offered in a drop-down, which fills the text but never navigates.
+//
+// The box shows the page's address until the user changes its text (typing,
+// pasting, picking from a list); from then on the text is the user's, and
+// the page's loads, its frames' and its reloads leave it alone, until Enter
+// opens it or the page's address is put back (Escape, a command that
+// navigates the pane).
 class AddressBox : public QComboBox
 {
     Q_OBJECT
@@ -25,6 +31,17 @@ public:
 
     QCompleter *addressCompleter() const { return m_completer; }
 
+    // The page has reached this address: shown unless the text is the user's.
+    void followPage(const QString &address);
+    // Shows the page's address again, and follows the page from now on.
+    void putBackPageAddress(const QString &address);
+    // Enter has asked the pane to open the text: it stays until the pane
+    // starts loading, so that the page still shown cannot put its own back.
+    void openingTyped();
+    void paneStartedLoading();
+    // Whether the text is the user's rather than the page's address.
+    bool isUsers() const { return m_holder != Holder::Page; }
+
 Q_SIGNALS:
     // A character key typed in the box; 13 for Enter.
     void KeyPress(int keyAscii);
@@ -39,10 +56,15 @@ private:
     // Reports a typed character; runs Enter and returns true for it.
     bool takeKey(QKeyEvent *key);
     void offerCompletions(const QString &text);
+    // Sets the text from code; an address selected whole stays selected, for
+    // the user to type over.
+    void replaceText(const QString &text);
     // The completion list, made and watched on first need rather than at
     // start, where nothing shows it.
     QAbstractItemView *completionList();
 
+    enum class Holder { Page, User, Opening };
+    Holder m_holder = Holder::Page;
     QCompleter *m_completer;
     QStringListModel *m_completions; // the list without duplicates
     QAbstractItemView *m_completionList = nullptr;

@@ -29,7 +29,7 @@ BrowserHabits::BrowserHabits(frmWeb *window) : QObject(window), m_window(window)
             list->close();
             return;
         }
-        box->setEditText(m_window->web()->LocationURL());
+        box->putBackPageAddress(m_window->web()->LocationURL());
         box->lineEdit()->selectAll();
     });
     escape->setContext(Qt::WidgetShortcut);

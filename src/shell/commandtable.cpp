@@ -250,6 +250,25 @@ QString objectNameOf(const Command &command)
     return QLatin1String(command.name);
 }
 
+bool repeatsWhileHeld(const Command &command)
+{
+    switch (command.handler) {
+    case mnuBack_Click:
+    case mnuForward_Click:
+    case mnuRefresh_Click:
+    case nextTab:
+    case previousTab:
+    case findNext:
+    case findPrevious:
+    case zoomIn:
+    case zoomOut:
+    case zoomReset:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QKeySequence shortcutOf(const Command &command)
 {
     return hasKey(command.shortcut) ? QKeySequence(command.shortcut) : QKeySequence();

@@ -109,5 +109,11 @@ CommandPane paneOf(const Command &command);
 // case-sensitively, and an unknown key has none.
 const Command *toolbarCommand(ToolbarId toolbar, const QString &key);
 
+// Whether the command runs again while its key is held down. Only what
+// browsers repeat on purpose (going back and forward, reloading, zooming,
+// finding the next match, moving between tabs) does; a command that sends or
+// opens something runs once for each press.
+bool repeatsWhileHeld(const Command &command);
+
 QKeySequence shortcutOf(const Command &command);
 QList<QKeySequence> windowKeysOf(const Command &command);

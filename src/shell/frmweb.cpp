@@ -4,6 +4,7 @@
 #include "shell/addressbox.h"
 #include "shell/browserhabits.h"
 #include "shell/firststartguide.h"
+#include "shell/heldkeys.h"
 #include "shell/layout.h"
 #include "shell/startuptrace.h"
 #include "shell/statuspanels.h"
@@ -94,6 +95,7 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     nameForScreenReaders();
 
     m_habits = new BrowserHabits(this); // the window owns it
+    m_heldKeys = new HeldKeys(this);
     createMenus();
     createWindowKeys();
     connect(TabStrip1, &TabStrip::Click, this, &frmWeb::TabStrip1_Click);
@@ -210,6 +212,7 @@ void frmWeb::createMenus()
             item->setShortcut(shortcutOf(command));
             // Shortcuts work wherever the focus is in this window, web pages included.
             item->setShortcutContext(Qt::WindowShortcut);
+            item->setAutoRepeat(repeatsWhileHeld(command));
             connect(item, &QAction::triggered, this, [this, &command] { runCommand(command); });
         }
     }
@@ -229,6 +232,7 @@ void frmWeb::createWindowKeys()
         action->setObjectName(command.place == CommandPlace::KeysOnly ? name : name + QLatin1String("Keys"));
         action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
+        action->setAutoRepeat(repeatsWhileHeld(command));
         connect(action, &QAction::triggered, this, [this, &command] { runCommand(command); });
         addAction(action);
     }

@@ -11,6 +11,7 @@
 
 class AddressBox;
 class BrowserHabits;
+class HeldKeys;
 class Form1;
 class QLabel;
 class QToolBar;
@@ -130,6 +131,7 @@ private:
     setHomepageForm &m_homepageForm;
     DocumentOpener m_openDocument;
     BrowserHabits *m_habits = nullptr;
+    HeldKeys *m_heldKeys = nullptr;
 
     // Controls, by their designer names.
     QToolBar *Toolbar1 = nullptr;

@@ -8,12 +8,32 @@
 #include "settings/textfilestore.h"
 #include "shell/addressbox.h"
 #include "shell/browserhabits.h"
+#include "shell/heldkeys.h"
 #include "shell/tabstrip.h"
 #include "ui/failuremessage.h"
 
 #include <QDir>
 #include <QMessageBox>
 #include <QUrl>
+
+namespace {
+
+// The commands that send the auction pane somewhere when run on it.
+bool navigates(CommandHandler handler)
+{
+    switch (handler) {
+    case CommandHandler::mnuBack_Click:
+    case CommandHandler::mnuForward_Click:
+    case CommandHandler::mnuRefresh_Click:
+    case CommandHandler::mnuEbay_Click:
+    case CommandHandler::goAuctionSiteHome:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 void frmWeb::mnuExit_Click()
 {
@@ -25,7 +45,8 @@ void frmWeb::mnuExit_Click()
 
 void frmWeb::openHandedOverAddress(const QUrl &address)
 {
-    (void)Web->Navigate(QString::fromLatin1(address.toEncoded()));
+    if (Web->Navigate(QString::fromLatin1(address.toEncoded())))
+        Urlbox->putBackPageAddress(Web->LocationURL());
     selectTab(2);
 }
 
@@ -37,9 +58,15 @@ void frmWeb::report(const Status &status)
 
 void frmWeb::runCommand(const Command &command)
 {
+    // A key held down sends or opens nothing more than its first press did.
+    if (!repeatsWhileHeld(command) && m_heldKeys->pressRepeats())
+        return;
     // False when the command ends here: an unguarded one at its first failure.
     auto step = [&](BrowserPane *pane) {
         const Status done = runHandler(command.handler, pane);
+        // The user gave up what they were typing for where the command goes.
+        if (done && pane == Web && navigates(command.handler))
+            Urlbox->putBackPageAddress(Web->LocationURL());
         if (done || command.errors == ErrorMode::ResumeNext)
             return true;
         report(done);

@@ -41,6 +41,7 @@ void frmWeb::Urlbox_KeyPress(int keyAscii)
         report(opened);
         return;
     }
+    Urlbox->openingTyped();
     Urlbox->appendToList(address);
     // As in browsers: the page takes the keys, so PageDown scrolls it.
     Web->widget()->setFocus(Qt::OtherFocusReason);
@@ -61,6 +62,7 @@ void frmWeb::Web_StatusTextChange(const QString &text)
 void frmWeb::Web_DownloadBegin()
 {
     StatusBar1->setPanelText(1, tr("Opening Page....."));
+    Urlbox->paneStartedLoading();
 }
 
 void frmWeb::Web_DownloadComplete()
@@ -72,14 +74,16 @@ void frmWeb::Web_NavigateComplete2()
 {
     setWindowTitle(Web->LocationName());
     StatusBar1->setPanelText(1, Web->LocationURL());
-    Urlbox->setEditText(Web->LocationURL());
+    // Never over what the user is typing: that would be lost input.
+    Urlbox->followPage(Web->LocationURL());
 }
 
 void frmWeb::Web_DocumentComplete()
 {
     setWindowTitle(Web->LocationName());
     StatusBar1->setPanelText(1, tr("Document Finished."));
-    Urlbox->appendToList(Urlbox->currentText());
+    // The list records addresses that arrived, never half-typed text.
+    Urlbox->appendToList(Urlbox->isUsers() ? Web->LocationURL() : Urlbox->currentText());
 }
 
 void frmWeb::Web_FileDownload()

@@ -77,9 +77,11 @@ bool PanePage::takeOpening(PanePage *opening, const QUrl &url, bool form)
     opening->deleteLater();
     // A link is a navigation of the pane, with this page in its history.
     // Only web addresses: the engine would let the program open what the
-    // page itself may not (local files, data).
+    // page itself may not (local files, data). Opened by the program, the
+    // link would go out in its name: not to the service's form addresses.
     const QString scheme = url.scheme();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && ServiceRequestGuard::mayOpenLink(profile(), url))
         Q_EMIT linkOpened(url);
     return false;
 }

@@ -35,6 +35,24 @@ QUrl withoutFragment(const QUrl &url)
     return url.adjusted(QUrl::RemoveFragment);
 }
 
+// The service's form addresses, below its root. Its server takes a path
+// without regard to letter case, with doubled slashes, and with more after
+// the script's name (path information, parameters).
+constexpr QLatin1StringView kServiceForms[] = {QLatin1StringView("/cl/supdate.cfm"),
+                                               QLatin1StringView("/cl/logincheck.cfm")};
+
+bool isFormPath(const QUrl &url)
+{
+    QString path = url.path(QUrl::FullyDecoded).toLower();
+    while (path.contains(QLatin1String("//")))
+        path.replace(QLatin1String("//"), QLatin1String("/"));
+    for (const QLatin1StringView form : kServiceForms) {
+        if (path.startsWith(form))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 WebOrigin::WebOrigin(const QUrl &url)
@@ -74,11 +92,17 @@ private:
         const QUrl url = request.url();
         const bool intoService = guard && request.navigationType() == QWebEngineNavigationRequest::RedirectNavigation
             && guard->isService(url);
+        const bool intoForm = intoService && guard->isServiceForm(url);
         if (!request.isMainFrame()) {
             // A frame of another site's page is not let into the service by
-            // its server either.
-            if (intoService && !guard->isService(m_page->url()))
+            // its server either, and no frame into the form addresses.
+            if (intoForm || (intoService && !guard->isService(m_page->url())))
                 request.reject();
+            return;
+        }
+        if (intoForm && !guard->isService(m_hop)) {
+            // Not opened anew either: there, even a link acts.
+            request.reject();
             return;
         }
         if (intoService && !guard->mayRedirectToService(m_hop)) {
@@ -134,6 +158,17 @@ bool ServiceRequestGuard::isService(const QUrl &url) const
     return WebOrigin(url) == m_service;
 }
 
+bool ServiceRequestGuard::isServiceForm(const QUrl &url) const
+{
+    return isService(url) && isFormPath(url);
+}
+
+bool ServiceRequestGuard::mayOpenLink(const QWebEngineProfile *profile, const QUrl &url)
+{
+    const ServiceRequestGuard *guard = of(profile);
+    return !guard || !guard->isServiceForm(url);
+}
+
 void ServiceRequestGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
     if (!m_service.isValid())
@@ -152,7 +187,7 @@ void ServiceRequestGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
     const bool trusted = byProgram || isService(info.initiator());
     if (topLevel)
         remember(info.requestUrl(), trusted || safeMethod);
-    if (!isService(info.requestUrl()) || trusted || (topLevel && safeMethod))
+    if (!isService(info.requestUrl()) || trusted || (topLevel && safeMethod && !isServiceForm(info.requestUrl())))
         return;
     info.block(true);
 }

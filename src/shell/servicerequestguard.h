@@ -44,13 +44,18 @@ private:
 // service itself did; anything else that could change something there (a
 // method other than GET and HEAD, or a request that is not a top-level
 // navigation) is refused. A link from another site to the service still opens,
-// as in any browser.
+// as in any browser, but not to the service's two form addresses (the snipe's
+// and the sign-in's), which read their fields from the query string as well:
+// there, whatever another site's page starts is refused, by any method and
+// route.
 //
 // Every hop of a redirect is checked. The interceptor hears of a hop only once
 // the engine has followed it, so a page's or a frame's redirect into the
 // service is checked before (see watchNavigations), and a script's, which
 // only the interceptor sees, carries none of the service's cookies under
-// another site's page.
+// another site's page. Only the service's own server may redirect a page
+// into its form addresses; nothing may redirect a frame there, since the
+// engine does not say whose the frame is.
 class ServiceRequestGuard final : public QWebEngineUrlRequestInterceptor
 {
     Q_OBJECT
@@ -70,6 +75,11 @@ public:
     // would open it. Call once for each page, on a profile protected or not.
     static void watchNavigations(QWebEnginePage *page);
 
+    // Whether a link that a page opens in a new window may go to the address.
+    // The engine does not tell which page or frame opened it, so it is
+    // refused at the service's form addresses.
+    static bool mayOpenLink(const QWebEngineProfile *profile, const QUrl &url);
+
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
 
 private:
@@ -77,6 +87,8 @@ private:
 
     static ServiceRequestGuard *of(const QWebEngineProfile *profile);
     bool isService(const QUrl &url) const;
+    // One of the service's two form addresses, as its server would take it.
+    bool isServiceForm(const QUrl &url) const;
     // Whether a redirect of the top-level request to `from` may go on into
     // the service: unknown requests may not.
     bool mayRedirectToService(const QUrl &from) const;
