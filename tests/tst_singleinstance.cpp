@@ -30,6 +30,10 @@
 
 #include <unistd.h>
 
+// Xlib's macros (Status, None, Bool) clash with Qt's names: after every other
+// header.
+#include <X11/Xlib.h>
+
 namespace {
 
 constexpr int kTimeout = 60000;
@@ -127,6 +131,51 @@ bool startAsNobody(QProcess &process, const char *script, const QStringList &arg
     return process.waitForStarted();
 }
 
+// Startup-notification messages sent to the root window, read as a launcher
+// reads them: each whole message, once its last part has come.
+class StartupMessages
+{
+public:
+    StartupMessages() : m_display(XOpenDisplay(nullptr))
+    {
+        XSelectInput(m_display, DefaultRootWindow(m_display), PropertyChangeMask);
+        m_begin = XInternAtom(m_display, "_NET_STARTUP_INFO_BEGIN", False);
+        m_more = XInternAtom(m_display, "_NET_STARTUP_INFO", False);
+        XSync(m_display, False);
+    }
+    ~StartupMessages() { XCloseDisplay(m_display); }
+    StartupMessages(const StartupMessages &) = delete;
+    StartupMessages &operator=(const StartupMessages &) = delete;
+
+    QList<QByteArray> received()
+    {
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            const XClientMessageEvent &message = event.xclient;
+            if (event.type != ClientMessage || message.format != 8
+                || (message.message_type != m_begin && message.message_type != m_more))
+                continue;
+            QByteArray &partial = m_partial[message.window];
+            if (message.message_type == m_begin)
+                partial.clear();
+            partial.append(message.data.b, 20);
+            if (const qsizetype end = partial.indexOf('\0'); end >= 0) {
+                m_whole << partial.left(end);
+                m_partial.remove(message.window);
+            }
+        }
+        return m_whole;
+    }
+
+private:
+    Display *m_display;
+    Atom m_begin;
+    Atom m_more;
+    QHash<Window, QByteArray> m_partial;
+    QList<QByteArray> m_whole;
+};
+
 } // namespace
 
 class SingleInstanceTest : public QObject
@@ -148,6 +197,8 @@ private Q_SLOTS:
     void laterStartTalksOnlyToItsUser();
     void hungCopyIsReportedAndNotShared();
     void laterStartReopensAClosedWindow();
+    void laterStartEndsItsLaunchersStartup_data();
+    void laterStartEndsItsLaunchersStartup();
     void addressOnTheCommandLineOpensAfterSignIn();
     void lockedProfileIsExplainedInTheWindow();
 
@@ -159,8 +210,10 @@ private:
     // The running copy's whole report lines since the last markReport.
     void markReport();
     QStringList reportSinceMark() const;
-    // Starts the program again from its own folder and waits for its end.
-    void startSecondCopy(const QStringList &arguments, QProcess &second);
+    // Starts the program again from its own folder and waits for its end;
+    // launcher: what a launcher put into its environment.
+    void startSecondCopy(const QStringList &arguments, QProcess &second,
+                         const QProcessEnvironment &launcher = {});
     // Brings the test's own window to the front, over the program's.
     void activateOtherWindow();
     QString socketPath() const;
@@ -271,9 +324,12 @@ QStringList SingleInstanceTest::reportSinceMark() const
     return QString::fromLocal8Bit(whole).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-void SingleInstanceTest::startSecondCopy(const QStringList &arguments, QProcess &second)
+void SingleInstanceTest::startSecondCopy(const QStringList &arguments, QProcess &second,
+                                         const QProcessEnvironment &launcher)
 {
-    second.setProcessEnvironment(environment());
+    QProcessEnvironment startedWith = environment();
+    startedWith.insert(launcher);
+    second.setProcessEnvironment(startedWith);
     second.start(m_secondFolder->filePath(QStringLiteral("tarnwick")), arguments);
     QVERIFY2(second.waitForStarted(), qPrintable(second.errorString()));
     // A copy that opened a window of its own, or a box saying that the
@@ -355,6 +411,9 @@ void SingleInstanceTest::runningCopyIgnoresOtherMessages_data()
     QTest::newRow("not an http or https address") << QByteArray("file:///etc/passwd\n");
     QTest::newRow("an address without its scheme") << QByteArray("%/ignored\n");
     QTest::newRow("a very long message") << "@/ignored?" + QByteArray(64 * 1024, 'a') + '\n';
+    QTest::newRow("a token with a control character") << QByteArray("@/ignored to\x01ken\n");
+    QTest::newRow("a token too long") << "@/ignored " + QByteArray(513, 'a') + '\n';
+    QTest::newRow("a field after the token") << QByteArray("@/ignored token more\n");
     QTest::newRow("nothing at all") << QByteArray();
 }
 
@@ -652,6 +711,49 @@ void SingleInstanceTest::laterStartReopensAClosedWindow()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/logincheck.cfm").size(), 2, kTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/item/4").size(), 1, kTimeout);
     QCOMPARE(m_server->requestsTo("/item/4").first().header("Cookie"), QByteArray("session=kept"));
+}
+
+void SingleInstanceTest::laterStartEndsItsLaunchersStartup_data()
+{
+    QTest::addColumn<QString>("variable"); // where the launcher put its token
+    QTest::addColumn<QByteArray>("token");
+    QTest::addColumn<QList<QByteArray>>("messages"); // to the root window, once the window is active
+
+    QTest::newRow("an X11 launcher's startup id")
+        << "DESKTOP_STARTUP_ID" << QByteArray("openbox/tarnwick/4242-0-host_TIME12345")
+        << QList<QByteArray>{"remove: ID=\"openbox/tarnwick/4242-0-host_TIME12345\""};
+    // The longest token taken.
+    QTest::newRow("a long startup id") << "DESKTOP_STARTUP_ID" << QByteArray(512, 'x')
+                                       << QList<QByteArray>{"remove: ID=\"" + QByteArray(512, 'x') + '"'};
+    // Not passed on; the window comes to the front as without one.
+    QTest::newRow("a startup id too long") << "DESKTOP_STARTUP_ID" << QByteArray(513, 'x') << QList<QByteArray>{};
+    QTest::newRow("a startup id with a space")
+        << "DESKTOP_STARTUP_ID" << QByteArray("my launcher/4242_TIME1") << QList<QByteArray>{};
+}
+
+// A launcher shows that a program starts (a busy pointer, a task bar entry)
+// until it hears that the start is over. A later start itself never shows a
+// window, so the running copy, which comes to the front for it, says so.
+void SingleInstanceTest::laterStartEndsItsLaunchersStartup()
+{
+    QFETCH(QString, variable);
+    QFETCH(QByteArray, token);
+    QFETCH(QList<QByteArray>, messages);
+
+    startFirstCopy({});
+    activateOtherWindow();
+    StartupMessages heard;
+    QProcessEnvironment launcher;
+    launcher.insert(variable, QString::fromLatin1(token));
+    QProcess second;
+    startSecondCopy({m_server->url(QStringLiteral("/item/7"))}, second, launcher);
+    QCOMPARE(second.exitCode(), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), m_firstWindow, kWindowTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/item/7").size(), 1, kTimeout);
+    // Sent with the request to come to the front, so there by the time the
+    // window is active.
+    QTRY_COMPARE_WITH_TIMEOUT(heard.received(), messages, kWindowTimeout);
 }
 
 QTEST_MAIN(SingleInstanceTest)
