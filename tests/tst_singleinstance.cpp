@@ -30,6 +30,12 @@
 
 #include <unistd.h>
 
+#ifdef TARNWICK_HAVE_WAYLAND
+#include <wayland-client.h>
+
+#include "xdg-activation-v1-client-protocol.h"
+#endif
+
 // Xlib's macros (Status, None, Bool) clash with Qt's names: after every other
 // header.
 #include <X11/Xlib.h>
@@ -176,6 +182,51 @@ private:
     QList<QByteArray> m_whole;
 };
 
+#ifdef TARNWICK_HAVE_WAYLAND
+// An activation token, made by the compositor at that socket as it makes
+// one for a launcher; empty when it makes none.
+QByteArray activationToken(const QString &socket)
+{
+    wl_display *display = wl_display_connect(QFile::encodeName(socket).constData());
+    if (!display)
+        return {};
+    struct Made
+    {
+        xdg_activation_v1 *activation = nullptr;
+        QByteArray token;
+        bool done = false;
+    } made;
+    static const wl_registry_listener registryListener{
+        [](void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t) {
+            if (qstrcmp(interface, xdg_activation_v1_interface.name) == 0)
+                static_cast<Made *>(data)->activation = static_cast<xdg_activation_v1 *>(
+                    wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
+        },
+        [](void *, wl_registry *, uint32_t) {}};
+    static const xdg_activation_token_v1_listener tokenListener{
+        [](void *data, xdg_activation_token_v1 *, const char *token) {
+            static_cast<Made *>(data)->token = token;
+            static_cast<Made *>(data)->done = true;
+        }};
+    wl_registry *registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registryListener, &made);
+    wl_display_roundtrip(display);
+    if (made.activation) {
+        xdg_activation_token_v1 *token = xdg_activation_v1_get_activation_token(made.activation);
+        xdg_activation_token_v1_add_listener(token, &tokenListener, &made);
+        xdg_activation_token_v1_set_app_id(token, "tarnwick");
+        xdg_activation_token_v1_commit(token);
+        while (!made.done && wl_display_dispatch(display) != -1) {
+        }
+        xdg_activation_token_v1_destroy(token);
+        xdg_activation_v1_destroy(made.activation);
+    }
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return made.token;
+}
+#endif
+
 } // namespace
 
 class SingleInstanceTest : public QObject
@@ -199,11 +250,14 @@ private Q_SLOTS:
     void laterStartReopensAClosedWindow();
     void laterStartEndsItsLaunchersStartup_data();
     void laterStartEndsItsLaunchersStartup();
+    void laterStartActivatesWithItsTokenOnWayland();
     void addressOnTheCommandLineOpensAfterSignIn();
     void lockedProfileIsExplainedInTheWindow();
 
 private:
     QProcessEnvironment environment() const;
+    // What the copies run on, when not on this test's X server.
+    QProcessEnvironment m_platform;
     // Starts the running copy and, unless told otherwise (0), waits until
     // its window shows and is the active one.
     void startFirstCopy(const QStringList &arguments, int windows = 1);
@@ -256,6 +310,7 @@ QProcessEnvironment SingleInstanceTest::environment() const
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TARNWICK_SERVICE_ROOT"), m_server->root());
     environment.insert(QStringLiteral("TARNWICK_AUCTION_HOME"), m_server->url(QStringLiteral("/home")));
+    environment.insert(m_platform);
     return environment;
 }
 
@@ -274,6 +329,7 @@ void SingleInstanceTest::init()
                         m_firstFolder->filePath(QStringLiteral("program_probe"))));
     QVERIFY(QFile::copy(QStringLiteral(TARNWICK_PROGRAM), m_secondFolder->filePath(QStringLiteral("tarnwick"))));
     m_firstOutput.clear();
+    m_platform.clear();
     m_reported = 0;
     m_firstWindow.clear();
 }
@@ -754,6 +810,73 @@ void SingleInstanceTest::laterStartEndsItsLaunchersStartup()
     // Sent with the request to come to the front, so there by the time the
     // window is active.
     QTRY_COMPARE_WITH_TIMEOUT(heard.received(), messages, kWindowTimeout);
+}
+
+// GNOME's compositor, headless: the launcher's token that a later start
+// hands over is the one that the running copy's window is activated with.
+// The compositor ends a launch's startup (its busy pointer) when a window is
+// activated with its token, and gives up on it after a while otherwise.
+void SingleInstanceTest::laterStartActivatesWithItsTokenOnWayland()
+{
+#ifndef TARNWICK_HAVE_WAYLAND
+    QSKIP("built without Wayland");
+#else
+    if (QStandardPaths::findExecutable(QStringLiteral("mutter")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
+        QSKIP("needs mutter and dbus-run-session (scripts/install-deps)");
+    QTemporaryDir compositorFolder;
+    QVERIFY(QFile::setPermissions(compositorFolder.path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcess compositor;
+    QProcessEnvironment compositorEnvironment = QProcessEnvironment::systemEnvironment();
+    compositorEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), compositorFolder.path());
+    compositorEnvironment.insert(QStringLiteral("MUTTER_DEBUG"), QStringLiteral("startup,focus"));
+    compositorEnvironment.remove(QStringLiteral("DISPLAY"));
+    compositor.setProcessEnvironment(compositorEnvironment);
+    compositor.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray said;
+    connect(&compositor, &QProcess::readyRead, this, [&] { said += compositor.readAll(); });
+    compositor.start(QStringLiteral("dbus-run-session"),
+                     {QStringLiteral("--"), QStringLiteral("mutter"), QStringLiteral("--headless"),
+                      QStringLiteral("--wayland"), QStringLiteral("--no-x11"),
+                      QStringLiteral("--wayland-display=wayland-test"), QStringLiteral("--virtual-monitor"),
+                      QStringLiteral("1280x1024")});
+    QVERIFY(compositor.waitForStarted());
+    const auto endCompositor = qScopeGuard([&] {
+        if (m_first) {
+            m_first->terminate();
+            m_first->waitForFinished(kTimeout);
+            m_first.reset();
+        }
+        compositor.terminate();
+        if (!compositor.waitForFinished(10000))
+            compositor.kill();
+    });
+    const QString socket = compositorFolder.filePath(QStringLiteral("wayland-test"));
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(socket), said.constData(), kTimeout);
+
+    m_platform.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    m_platform.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+    startFirstCopy({}, 0);
+    // Its window is on the screen once the compositor has given it the focus.
+    QTRY_VERIFY2_WITH_TIMEOUT(said.contains("Focus --> W"), said.constData(), kWindowTimeout);
+
+    const QByteArray token = activationToken(socket);
+    QVERIFY2(!token.isEmpty(), said.constData());
+    QProcessEnvironment launcher;
+    launcher.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QString::fromLatin1(token));
+    QProcess second;
+    startSecondCopy({m_server->url(QStringLiteral("/item/8"))}, second, launcher);
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/item/8").size(), 1, kTimeout);
+
+    // A token made after it and used by no one runs out; the later start's
+    // did not: its startup ended as the window was activated with it.
+    const QByteArray unused = activationToken(socket);
+    QVERIFY(!unused.isEmpty());
+    QTRY_VERIFY2_WITH_TIMEOUT(said.contains("Timed out sequence " + unused), said.constData(), kTimeout);
+    QVERIFY2(!said.contains("Timed out sequence " + token), token.constData());
+#endif
 }
 
 QTEST_MAIN(SingleInstanceTest)
