@@ -30,6 +30,16 @@
 
 #include <unistd.h>
 
+#ifdef TARNWICK_HAVE_WAYLAND
+#include <wayland-client.h>
+
+#include "xdg-activation-v1-client-protocol.h"
+#endif
+
+// Xlib's macros (Status, None, Bool) clash with Qt's names: after every other
+// header.
+#include <X11/Xlib.h>
+
 namespace {
 
 constexpr int kTimeout = 60000;
@@ -127,6 +137,96 @@ bool startAsNobody(QProcess &process, const char *script, const QStringList &arg
     return process.waitForStarted();
 }
 
+// Startup-notification messages sent to the root window, read as a launcher
+// reads them: each whole message, once its last part has come.
+class StartupMessages
+{
+public:
+    StartupMessages() : m_display(XOpenDisplay(nullptr))
+    {
+        XSelectInput(m_display, DefaultRootWindow(m_display), PropertyChangeMask);
+        m_begin = XInternAtom(m_display, "_NET_STARTUP_INFO_BEGIN", False);
+        m_more = XInternAtom(m_display, "_NET_STARTUP_INFO", False);
+        XSync(m_display, False);
+    }
+    ~StartupMessages() { XCloseDisplay(m_display); }
+    StartupMessages(const StartupMessages &) = delete;
+    StartupMessages &operator=(const StartupMessages &) = delete;
+
+    QList<QByteArray> received()
+    {
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            const XClientMessageEvent &message = event.xclient;
+            if (event.type != ClientMessage || message.format != 8
+                || (message.message_type != m_begin && message.message_type != m_more))
+                continue;
+            QByteArray &partial = m_partial[message.window];
+            if (message.message_type == m_begin)
+                partial.clear();
+            partial.append(message.data.b, 20);
+            if (const qsizetype end = partial.indexOf('\0'); end >= 0) {
+                m_whole << partial.left(end);
+                m_partial.remove(message.window);
+            }
+        }
+        return m_whole;
+    }
+
+private:
+    Display *m_display;
+    Atom m_begin;
+    Atom m_more;
+    QHash<Window, QByteArray> m_partial;
+    QList<QByteArray> m_whole;
+};
+
+#ifdef TARNWICK_HAVE_WAYLAND
+// An activation token, made by the compositor at that socket as it makes
+// one for a launcher; empty when it makes none.
+QByteArray activationToken(const QString &socket)
+{
+    wl_display *display = wl_display_connect(QFile::encodeName(socket).constData());
+    if (!display)
+        return {};
+    struct Made
+    {
+        xdg_activation_v1 *activation = nullptr;
+        QByteArray token;
+        bool done = false;
+    } made;
+    static const wl_registry_listener registryListener{
+        [](void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t) {
+            if (qstrcmp(interface, xdg_activation_v1_interface.name) == 0)
+                static_cast<Made *>(data)->activation = static_cast<xdg_activation_v1 *>(
+                    wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
+        },
+        [](void *, wl_registry *, uint32_t) {}};
+    static const xdg_activation_token_v1_listener tokenListener{
+        [](void *data, xdg_activation_token_v1 *, const char *token) {
+            static_cast<Made *>(data)->token = token;
+            static_cast<Made *>(data)->done = true;
+        }};
+    wl_registry *registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registryListener, &made);
+    wl_display_roundtrip(display);
+    if (made.activation) {
+        xdg_activation_token_v1 *token = xdg_activation_v1_get_activation_token(made.activation);
+        xdg_activation_token_v1_add_listener(token, &tokenListener, &made);
+        xdg_activation_token_v1_set_app_id(token, "tarnwick");
+        xdg_activation_token_v1_commit(token);
+        while (!made.done && wl_display_dispatch(display) != -1) {
+        }
+        xdg_activation_token_v1_destroy(token);
+        xdg_activation_v1_destroy(made.activation);
+    }
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return made.token;
+}
+#endif
+
 } // namespace
 
 class SingleInstanceTest : public QObject
@@ -148,19 +248,26 @@ private Q_SLOTS:
     void laterStartTalksOnlyToItsUser();
     void hungCopyIsReportedAndNotShared();
     void laterStartReopensAClosedWindow();
+    void laterStartEndsItsLaunchersStartup_data();
+    void laterStartEndsItsLaunchersStartup();
+    void laterStartActivatesWithItsTokenOnWayland();
     void addressOnTheCommandLineOpensAfterSignIn();
     void lockedProfileIsExplainedInTheWindow();
 
 private:
     QProcessEnvironment environment() const;
+    // What the copies run on, when not on this test's X server.
+    QProcessEnvironment m_platform;
     // Starts the running copy and, unless told otherwise (0), waits until
     // its window shows and is the active one.
     void startFirstCopy(const QStringList &arguments, int windows = 1);
     // The running copy's whole report lines since the last markReport.
     void markReport();
     QStringList reportSinceMark() const;
-    // Starts the program again from its own folder and waits for its end.
-    void startSecondCopy(const QStringList &arguments, QProcess &second);
+    // Starts the program again from its own folder and waits for its end;
+    // launcher: what a launcher put into its environment.
+    void startSecondCopy(const QStringList &arguments, QProcess &second,
+                         const QProcessEnvironment &launcher = {});
     // Brings the test's own window to the front, over the program's.
     void activateOtherWindow();
     QString socketPath() const;
@@ -203,6 +310,7 @@ QProcessEnvironment SingleInstanceTest::environment() const
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TARNWICK_SERVICE_ROOT"), m_server->root());
     environment.insert(QStringLiteral("TARNWICK_AUCTION_HOME"), m_server->url(QStringLiteral("/home")));
+    environment.insert(m_platform);
     return environment;
 }
 
@@ -221,6 +329,7 @@ void SingleInstanceTest::init()
                         m_firstFolder->filePath(QStringLiteral("program_probe"))));
     QVERIFY(QFile::copy(QStringLiteral(TARNWICK_PROGRAM), m_secondFolder->filePath(QStringLiteral("tarnwick"))));
     m_firstOutput.clear();
+    m_platform.clear();
     m_reported = 0;
     m_firstWindow.clear();
 }
@@ -271,9 +380,12 @@ QStringList SingleInstanceTest::reportSinceMark() const
     return QString::fromLocal8Bit(whole).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-void SingleInstanceTest::startSecondCopy(const QStringList &arguments, QProcess &second)
+void SingleInstanceTest::startSecondCopy(const QStringList &arguments, QProcess &second,
+                                         const QProcessEnvironment &launcher)
 {
-    second.setProcessEnvironment(environment());
+    QProcessEnvironment startedWith = environment();
+    startedWith.insert(launcher);
+    second.setProcessEnvironment(startedWith);
     second.start(m_secondFolder->filePath(QStringLiteral("tarnwick")), arguments);
     QVERIFY2(second.waitForStarted(), qPrintable(second.errorString()));
     // A copy that opened a window of its own, or a box saying that the
@@ -355,6 +467,9 @@ void SingleInstanceTest::runningCopyIgnoresOtherMessages_data()
     QTest::newRow("not an http or https address") << QByteArray("file:///etc/passwd\n");
     QTest::newRow("an address without its scheme") << QByteArray("%/ignored\n");
     QTest::newRow("a very long message") << "@/ignored?" + QByteArray(64 * 1024, 'a') + '\n';
+    QTest::newRow("a token with a control character") << QByteArray("@/ignored to\x01ken\n");
+    QTest::newRow("a token too long") << "@/ignored " + QByteArray(513, 'a') + '\n';
+    QTest::newRow("a field after the token") << QByteArray("@/ignored token more\n");
     QTest::newRow("nothing at all") << QByteArray();
 }
 
@@ -652,6 +767,116 @@ void SingleInstanceTest::laterStartReopensAClosedWindow()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/logincheck.cfm").size(), 2, kTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/item/4").size(), 1, kTimeout);
     QCOMPARE(m_server->requestsTo("/item/4").first().header("Cookie"), QByteArray("session=kept"));
+}
+
+void SingleInstanceTest::laterStartEndsItsLaunchersStartup_data()
+{
+    QTest::addColumn<QString>("variable"); // where the launcher put its token
+    QTest::addColumn<QByteArray>("token");
+    QTest::addColumn<QList<QByteArray>>("messages"); // to the root window, once the window is active
+
+    QTest::newRow("an X11 launcher's startup id")
+        << "DESKTOP_STARTUP_ID" << QByteArray("openbox/tarnwick/4242-0-host_TIME12345")
+        << QList<QByteArray>{"remove: ID=\"openbox/tarnwick/4242-0-host_TIME12345\""};
+    // The longest token taken.
+    QTest::newRow("a long startup id") << "DESKTOP_STARTUP_ID" << QByteArray(512, 'x')
+                                       << QList<QByteArray>{"remove: ID=\"" + QByteArray(512, 'x') + '"'};
+    // Not passed on; the window comes to the front as without one.
+    QTest::newRow("a startup id too long") << "DESKTOP_STARTUP_ID" << QByteArray(513, 'x') << QList<QByteArray>{};
+    QTest::newRow("a startup id with a space")
+        << "DESKTOP_STARTUP_ID" << QByteArray("my launcher/4242_TIME1") << QList<QByteArray>{};
+}
+
+// A launcher shows that a program starts (a busy pointer, a task bar entry)
+// until it hears that the start is over. A later start itself never shows a
+// window, so the running copy, which comes to the front for it, says so.
+void SingleInstanceTest::laterStartEndsItsLaunchersStartup()
+{
+    QFETCH(QString, variable);
+    QFETCH(QByteArray, token);
+    QFETCH(QList<QByteArray>, messages);
+
+    startFirstCopy({});
+    activateOtherWindow();
+    StartupMessages heard;
+    QProcessEnvironment launcher;
+    launcher.insert(variable, QString::fromLatin1(token));
+    QProcess second;
+    startSecondCopy({m_server->url(QStringLiteral("/item/7"))}, second, launcher);
+    QCOMPARE(second.exitCode(), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), m_firstWindow, kWindowTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/item/7").size(), 1, kTimeout);
+    // Sent with the request to come to the front, so there by the time the
+    // window is active.
+    QTRY_COMPARE_WITH_TIMEOUT(heard.received(), messages, kWindowTimeout);
+}
+
+// GNOME's compositor, headless: the launcher's token that a later start
+// hands over is the one that the running copy's window is activated with.
+// The compositor ends a launch's startup (its busy pointer) when a window is
+// activated with its token, and gives up on it after a while otherwise.
+void SingleInstanceTest::laterStartActivatesWithItsTokenOnWayland()
+{
+#ifndef TARNWICK_HAVE_WAYLAND
+    QSKIP("built without Wayland");
+#else
+    if (QStandardPaths::findExecutable(QStringLiteral("mutter")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
+        QSKIP("needs mutter and dbus-run-session (scripts/install-deps)");
+    QTemporaryDir compositorFolder;
+    QVERIFY(QFile::setPermissions(compositorFolder.path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcess compositor;
+    QProcessEnvironment compositorEnvironment = QProcessEnvironment::systemEnvironment();
+    compositorEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), compositorFolder.path());
+    compositorEnvironment.insert(QStringLiteral("MUTTER_DEBUG"), QStringLiteral("startup,focus"));
+    compositorEnvironment.remove(QStringLiteral("DISPLAY"));
+    compositor.setProcessEnvironment(compositorEnvironment);
+    compositor.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray said;
+    connect(&compositor, &QProcess::readyRead, this, [&] { said += compositor.readAll(); });
+    compositor.start(QStringLiteral("dbus-run-session"),
+                     {QStringLiteral("--"), QStringLiteral("mutter"), QStringLiteral("--headless"),
+                      QStringLiteral("--wayland"), QStringLiteral("--no-x11"),
+                      QStringLiteral("--wayland-display=wayland-test"), QStringLiteral("--virtual-monitor"),
+                      QStringLiteral("1280x1024")});
+    QVERIFY(compositor.waitForStarted());
+    const auto endCompositor = qScopeGuard([&] {
+        if (m_first) {
+            m_first->terminate();
+            m_first->waitForFinished(kTimeout);
+            m_first.reset();
+        }
+        compositor.terminate();
+        if (!compositor.waitForFinished(10000))
+            compositor.kill();
+    });
+    const QString socket = compositorFolder.filePath(QStringLiteral("wayland-test"));
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(socket), said.constData(), kTimeout);
+
+    m_platform.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    m_platform.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+    startFirstCopy({}, 0);
+    // Its window is on the screen once the compositor has given it the focus.
+    QTRY_VERIFY2_WITH_TIMEOUT(said.contains("Focus --> W"), said.constData(), kWindowTimeout);
+
+    const QByteArray token = activationToken(socket);
+    QVERIFY2(!token.isEmpty(), said.constData());
+    QProcessEnvironment launcher;
+    launcher.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QString::fromLatin1(token));
+    QProcess second;
+    startSecondCopy({m_server->url(QStringLiteral("/item/8"))}, second, launcher);
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/item/8").size(), 1, kTimeout);
+
+    // A token made after it and used by no one runs out; the later start's
+    // did not: its startup ended as the window was activated with it.
+    const QByteArray unused = activationToken(socket);
+    QVERIFY(!unused.isEmpty());
+    QTRY_VERIFY2_WITH_TIMEOUT(said.contains("Timed out sequence " + unused), said.constData(), kTimeout);
+    QVERIFY2(!said.contains("Timed out sequence " + token), token.constData());
+#endif
 }
 
 QTEST_MAIN(SingleInstanceTest)

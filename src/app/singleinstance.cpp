@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,10 +26,13 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcRunningCopy, "tarnwick.instance")
 
+// A launcher's token is its own business: we take any that is printable
+// ASCII without spaces and no longer than this (compositors' tokens and
+// startup ids are a few dozen characters).
+constexpr qsizetype kMaxTokenBytes = 512;
 // A message is one line of printable ASCII: the address, fully encoded, or
-// nothing. A field more (a launcher's activation token, say) would follow it
-// after a space.
-constexpr qsizetype kMaxMessageBytes = kMaxAddressBytes + 1;
+// nothing; then, after a space, the token when there is one.
+constexpr qsizetype kMaxMessageBytes = kMaxAddressBytes + 1 + kMaxTokenBytes + 1;
 // The running copy greets each connection as it takes it; a later start sends
 // its message only then, so that a copy that was hung never acts on an
 // address whose start has told the user that it got nowhere.
@@ -39,14 +44,23 @@ QString tr(const char *text)
     return QCoreApplication::translate("SingleInstance", text);
 }
 
+bool isToken(const QByteArray &token)
+{
+    return !token.isEmpty() && token.size() <= kMaxTokenBytes
+        && std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c <= '~'; });
+}
+
 QByteArray messageOf(const SingleInstance::Request &request)
 {
-    return request.address.toEncoded() + '\n';
+    QByteArray message = request.address.toEncoded();
+    if (!request.activationToken.isEmpty())
+        message += ' ' + request.activationToken;
+    return message + '\n';
 }
 
 // The request of a message's line, its line break taken off: nothing unless
 // it is printable ASCII (what a later start sends) with an http or https
-// address or none.
+// address or none, and a token or none.
 std::optional<SingleInstance::Request> requestOf(const QByteArray &line)
 {
     for (const char c : line) {
@@ -54,14 +68,16 @@ std::optional<SingleInstance::Request> requestOf(const QByteArray &line)
             return std::nullopt;
     }
     const QList<QByteArray> fields = line.split(' ');
-    if (fields.size() != 1)
+    if (fields.size() > 2 || (fields.size() == 2 && !isToken(fields[1])))
         return std::nullopt;
+    SingleInstance::Request request{{}, fields.value(1)};
     if (fields[0].isEmpty())
-        return SingleInstance::Request{};
+        return request;
     const std::optional<QUrl> address = webAddress(QString::fromLatin1(fields[0]));
     if (!address)
         return std::nullopt;
-    return SingleInstance::Request{*address};
+    request.address = *address;
+    return request;
 }
 
 // Whether the process at the other end of a connected socket runs as this
@@ -93,25 +109,33 @@ SingleInstance::SingleInstance(const QString &runtimeFolder, QObject *parent) : 
 
 SingleInstance::~SingleInstance() = default;
 
+QByteArray SingleInstance::launchersToken()
+{
+    QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    if (token.isEmpty())
+        token = startupIdOfThisStart();
+    return isToken(token) ? token : QByteArray();
+}
+
 QString SingleInstance::defaultRuntimeFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
-SingleInstance::Claim SingleInstance::claim(const QUrl &address)
+SingleInstance::Claim SingleInstance::claim(const Request &request)
 {
     if (m_socketPath.isEmpty())
         return Claim::Unreachable;
     // Mostly there is no socket at all, and then no need to try it.
     if (const QFileInfo socketFile(m_socketPath); socketFile.exists() || socketFile.isSymLink()) {
-        if (const std::optional<Claim> handed = handOver(address))
+        if (const std::optional<Claim> handed = handOver(request))
             return *handed;
     }
     if (listen())
         return Claim::First;
     // The name is taken, yet no copy listened a moment ago: one that starts
     // at this very moment, or the socket of one that died.
-    if (const std::optional<Claim> handed = handOver(address))
+    if (const std::optional<Claim> handed = handOver(request))
         return *handed;
     QLocalServer::removeServer(m_socketPath);
     if (listen())
@@ -121,7 +145,7 @@ SingleInstance::Claim SingleInstance::claim(const QUrl &address)
     return Claim::Unreachable;
 }
 
-std::optional<SingleInstance::Claim> SingleInstance::handOver(const QUrl &address)
+std::optional<SingleInstance::Claim> SingleInstance::handOver(const Request &request)
 {
     // Whoever listens at a link's end would get the address. A link cannot be
     // a copy of ours: this copy takes its place.
@@ -164,7 +188,7 @@ std::optional<SingleInstance::Claim> SingleInstance::handOver(const QUrl &addres
     };
     if (readLine() != kGreeting)
         return Claim::NotAnswering;
-    socket.write(messageOf(Request{address}));
+    socket.write(messageOf(request));
     if (readLine() != kAnswer)
         return Claim::NotAnswering;
     return Claim::HandedOver;
@@ -238,7 +262,7 @@ void SingleInstance::readMessage(QLocalSocket *socket)
 
 std::optional<int> becomeTheRunningCopy(SingleInstance &instance, const QUrl &address)
 {
-    switch (instance.claim(address)) {
+    switch (instance.claim({address, SingleInstance::launchersToken()})) {
     case SingleInstance::Claim::First:
     case SingleInstance::Claim::Unreachable:
         return std::nullopt;
@@ -265,7 +289,7 @@ void receiveLaterStarts(SingleInstance &instance, std::function<frmWeb *()> main
                          frmWeb *window = mainWindow();
                          if (!request.address.isEmpty())
                              window->openHandedOverAddress(request.address);
-                         bringToFront(window);
+                         bringToFront(window, request.activationToken);
                      });
     // Once the program ends, a later start runs as the program rather than
     // waiting for one that answers no more.

@@ -20,7 +20,8 @@ class frmWeb;
 //
 // The running copy greets each connection with a line of its own; the later
 // start then sends one line: an http or https address, or nothing (come to
-// the front only). The running copy reads one such message per connection,
+// the front only), and after a space the activation token that its launcher
+// gave it, if any. The running copy reads one such message per connection,
 // answers "ok" once it has acted on it, and drops anything else unanswered:
 // a line that is no such address, a longer one, a connection that stays
 // silent.
@@ -44,9 +45,18 @@ public:
     explicit SingleInstance(const QString &runtimeFolder, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Becomes the running copy, or hands the address (may be empty) to the
-    // one that runs. Waits at most kAnswerTime for its answer.
-    Claim claim(const QUrl &address);
+    // What a later start asks of the running copy.
+    struct Request
+    {
+        QUrl address; // empty: come to the front only
+        // The launcher's activation token (Wayland) or startup id (X11):
+        // empty when it gave none.
+        QByteArray activationToken;
+    };
+
+    // Becomes the running copy, or hands the request to the one that runs.
+    // Waits at most kAnswerTime for its answer.
+    Claim claim(const Request &request);
 
     // Takes no more messages: the window they would go to is gone.
     void stopListening();
@@ -60,11 +70,11 @@ public:
     // long the running copy waits for a connection's message.
     static constexpr int kAnswerTime = 2000;
 
-    // What a later start asks of the running copy.
-    struct Request
-    {
-        QUrl address; // empty: come to the front only
-    };
+    // The token this start was launched with, as the launcher passed it
+    // (XDG_ACTIVATION_TOKEN, or DESKTOP_STARTUP_ID, which Qt's X11 support
+    // takes out of the environment at start); empty when there is none or
+    // it is no token that the running copy would take.
+    static QByteArray launchersToken();
 
 Q_SIGNALS:
     // A later start asked to see the window, and to open the address when it
@@ -73,7 +83,7 @@ Q_SIGNALS:
 
 private:
     // Nothing when no copy of this user listens.
-    std::optional<Claim> handOver(const QUrl &address);
+    std::optional<Claim> handOver(const Request &request);
     bool listen();
     void takeConnections();
     void readMessage(QLocalSocket *socket);
