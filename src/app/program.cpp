@@ -27,6 +27,7 @@
 void chooseGraphics()
 {
     settleEngineEnvironment();
+    SingleInstance::takeLaunchersToken();
     // Without a GPU render node, OpenGL would be Mesa's software renderer:
     // loading it costs a third of the start-up time and of the memory, and it
     // draws no faster than Qt's own software renderer. A user's own choice of

@@ -19,7 +19,8 @@ struct ProgramHooks
 };
 
 // Chooses how windows are drawn and writes what the environment is to hold
-// before any thread starts; call before the application object exists.
+// (or takes out what it is not to keep) before any thread starts; call before
+// the application object exists.
 void chooseGraphics();
 
 // address: from the command line, opened in the auction pane once the

@@ -109,9 +109,20 @@ SingleInstance::SingleInstance(const QString &runtimeFolder, QObject *parent) : 
 
 SingleInstance::~SingleInstance() = default;
 
+namespace {
+QByteArray waylandLaunchersToken;
+} // namespace
+
+void SingleInstance::takeLaunchersToken()
+{
+    waylandLaunchersToken = qgetenv("XDG_ACTIVATION_TOKEN");
+    if (!waylandLaunchersToken.isEmpty())
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
 QByteArray SingleInstance::launchersToken()
 {
-    QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    QByteArray token = waylandLaunchersToken;
     if (token.isEmpty())
         token = startupIdOfThisStart();
     return isToken(token) ? token : QByteArray();

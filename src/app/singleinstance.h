@@ -75,6 +75,11 @@ public:
     // takes out of the environment at start); empty when there is none or
     // it is no token that the running copy would take.
     static QByteArray launchersToken();
+    // Takes XDG_ACTIVATION_TOKEN out of the environment, for launchersToken().
+    // Left there, Qt's Wayland support would take it out itself at the first
+    // activation, while the engine's threads read the environment. Call while
+    // the process has one thread.
+    static void takeLaunchersToken();
 
 Q_SIGNALS:
     // A later start asked to see the window, and to open the address when it
