@@ -6,10 +6,10 @@
 #include "app/program.h"
 #include "dialogs/form1.h"
 #include "dialogs/sethomepageform.h"
-#include "shell/browserpane.h"
 #include "shell/frmweb.h"
-#include "shell/startuptrace.h"
-#include "shell/tabstrip.h"
+#include "shell/pane/browserpane.h"
+#include "shell/window/startuptrace.h"
+#include "shell/window/tabstrip.h"
 #include "ui/failuremessage.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 // running copy, or a profile folder that cannot be made or used. The user is
 // told which.
 
-#include "shell/browserprofile.h"
+#include "shell/pane/browserprofile.h"
 #include "support/files.h"
 #include "support/warnings.h"
 

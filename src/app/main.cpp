@@ -1,6 +1,6 @@
 #include "app/commandline.h"
 #include "app/program.h"
-#include "shell/startuptrace.h"
+#include "shell/window/startuptrace.h"
 
 #include <QApplication>
 

@@ -9,10 +9,10 @@
 #include "settings/logging.h"
 #include "settings/settingsfolder.h"
 #include "settings/textfilestore.h"
-#include "shell/browserprofile.h"
 #include "shell/frmweb.h"
-#include "shell/startuptrace.h"
-#include "shell/webenginepane.h"
+#include "shell/pane/browserprofile.h"
+#include "shell/pane/webenginepane.h"
+#include "shell/window/startuptrace.h"
 #include "ui/deferredicons.h"
 #include "ui/imagelist.h"
 

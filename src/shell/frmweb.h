@@ -2,8 +2,8 @@
 
 #include "core/result.h"
 #include "settings/fixedvalues.h"
-#include "shell/browserpane.h"
 #include "shell/commandtable.h"
+#include "shell/pane/browserpane.h"
 
 #include <QMainWindow>
 

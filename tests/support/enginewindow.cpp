@@ -1,6 +1,6 @@
 #include "support/enginewindow.h"
 
-#include "shell/addressbox.h"
+#include "shell/window/addressbox.h"
 #include "support/testvalues.h"
 
 #include <QLineEdit>

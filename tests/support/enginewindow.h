@@ -3,9 +3,9 @@
 #include "dialogs/form1.h"
 #include "dialogs/sethomepageform.h"
 #include "settings/fixedvalues.h"
-#include "shell/browserprofile.h"
 #include "shell/frmweb.h"
-#include "shell/webenginepane.h"
+#include "shell/pane/browserprofile.h"
+#include "shell/pane/webenginepane.h"
 #include "support/httpserver.h"
 
 #include <QTemporaryDir>

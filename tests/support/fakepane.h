@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/browserpane.h"
+#include "shell/pane/browserpane.h"
 
 #include <QStringList>
 #include <QWidget>

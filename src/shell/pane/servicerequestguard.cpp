@@ -1,4 +1,4 @@
-#include "shell/servicerequestguard.h"
+#include "shell/pane/servicerequestguard.h"
 
 #include <QTimer>
 #include <QVariant>

@@ -1,4 +1,4 @@
-#include "shell/findbar.h"
+#include "shell/window/findbar.h"
 
 #include "ui/labels.h"
 

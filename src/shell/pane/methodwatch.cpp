@@ -1,4 +1,4 @@
-#include "shell/methodwatch.h"
+#include "shell/pane/methodwatch.h"
 
 #include <QWebEnginePage>
 

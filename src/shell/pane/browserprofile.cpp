@@ -1,6 +1,6 @@
-#include "shell/browserprofile.h"
+#include "shell/pane/browserprofile.h"
 
-#include "shell/servicerequestguard.h"
+#include "shell/pane/servicerequestguard.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,10 +1,10 @@
-#include "shell/webenginepane.h"
+#include "shell/pane/webenginepane.h"
 
-#include "shell/downloads.h"
-#include "shell/hangwatchdog.h"
-#include "shell/linkmenu.h"
-#include "shell/panepage.h"
-#include "shell/resendbar.h"
+#include "shell/pane/downloads.h"
+#include "shell/pane/hangwatchdog.h"
+#include "shell/pane/linkmenu.h"
+#include "shell/pane/panepage.h"
+#include "shell/pane/resendbar.h"
 
 #include <QLabel>
 #include <QMenu>

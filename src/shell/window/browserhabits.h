@@ -3,9 +3,27 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
+class AddressBox;
 class BrowserPane;
 class FindBar;
-class frmWeb;
+class StatusPanels;
+class TabStrip;
+
+// The main window's parts that the habits work on, handed over by the
+// window so that they need not know the window itself.
+struct HabitsWindow
+{
+    QObject *owner = nullptr;
+    AddressBox *urlbox = nullptr;
+    BrowserPane *web = nullptr;
+    BrowserPane *web2 = nullptr;
+    TabStrip *tabStrip = nullptr;
+    StatusPanels *statusPanels = nullptr;
+    // Selects a tab as a click would.
+    std::function<void(int index)> selectTab;
+};
 
 // What users of desktop browsers reach for, on the main window: find in
 // page, zoom per pane, and moving between the address box and the page. The
@@ -16,7 +34,7 @@ class BrowserHabits : public QObject
     Q_OBJECT
 
 public:
-    explicit BrowserHabits(frmWeb *window);
+    explicit BrowserHabits(HabitsWindow window);
 
     // The find bar, once it has been opened.
     FindBar *findBar() const;
@@ -43,7 +61,7 @@ private:
     void onTabSelected();
     void onFindFinished(BrowserPane *pane, int activeMatch, int numberOfMatches);
 
-    frmWeb *m_window;
+    const HabitsWindow m_window;
     QPointer<FindBar> m_findBar;
     QPointer<BrowserPane> m_findPane; // the pane the find bar is over
     int m_wheelDelta = 0;

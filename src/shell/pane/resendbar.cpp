@@ -1,4 +1,4 @@
-#include "shell/resendbar.h"
+#include "shell/pane/resendbar.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

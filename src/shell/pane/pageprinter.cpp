@@ -1,4 +1,4 @@
-#include "shell/pageprinter.h"
+#include "shell/pane/pageprinter.h"
 
 #include <QPrintDialog>
 #include <QPrinter>

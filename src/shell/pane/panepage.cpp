@@ -1,8 +1,8 @@
-#include "shell/panepage.h"
+#include "shell/pane/panepage.h"
 
-#include "shell/framereporter.h"
-#include "shell/methodwatch.h"
-#include "shell/servicerequestguard.h"
+#include "shell/pane/framereporter.h"
+#include "shell/pane/methodwatch.h"
+#include "shell/pane/servicerequestguard.h"
 
 #include <QTimer>
 #include <QWebEngineCertificateError>

@@ -1,4 +1,4 @@
-#include "shell/downloads.h"
+#include "shell/pane/downloads.h"
 
 #include <QDir>
 #include <QFile>

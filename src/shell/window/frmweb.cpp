@@ -1,14 +1,14 @@
 #include "shell/frmweb.h"
 
 #include "dialogs/form1.h"
-#include "shell/addressbox.h"
-#include "shell/browserhabits.h"
-#include "shell/firststartguide.h"
-#include "shell/heldkeys.h"
-#include "shell/layout.h"
-#include "shell/startuptrace.h"
-#include "shell/statuspanels.h"
-#include "shell/tabstrip.h"
+#include "shell/window/addressbox.h"
+#include "shell/window/browserhabits.h"
+#include "shell/window/firststartguide.h"
+#include "shell/window/heldkeys.h"
+#include "shell/window/layout.h"
+#include "shell/window/startuptrace.h"
+#include "shell/window/statuspanels.h"
+#include "shell/window/tabstrip.h"
 #include "ui/imagelist.h"
 #include "ui/labels.h"
 #include "ui/screenfit.h"
@@ -94,7 +94,8 @@ frmWeb::frmWeb(const ShellContext &context, const PaneFactory &panes, Form1 &pas
     setStatusBar(StatusBar1);
     nameForScreenReaders();
 
-    m_habits = new BrowserHabits(this); // the window owns it
+    m_habits = new BrowserHabits({this, Urlbox, Web, Web2, TabStrip1, StatusBar1,
+                                  [this](int index) { selectTab(index); }}); // the window owns it
     m_heldKeys = new HeldKeys(this);
     createMenus();
     createWindowKeys();

@@ -6,10 +6,10 @@
 #include "dialogs/sethomepageform.h"
 #include "service/formpost.h"
 #include "settings/textfilestore.h"
-#include "shell/addressbox.h"
-#include "shell/browserhabits.h"
-#include "shell/heldkeys.h"
-#include "shell/tabstrip.h"
+#include "shell/window/addressbox.h"
+#include "shell/window/browserhabits.h"
+#include "shell/window/heldkeys.h"
+#include "shell/window/tabstrip.h"
 #include "ui/failuremessage.h"
 
 #include <QDir>

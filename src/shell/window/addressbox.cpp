@@ -1,4 +1,4 @@
-#include "shell/addressbox.h"
+#include "shell/window/addressbox.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

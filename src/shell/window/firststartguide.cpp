@@ -1,4 +1,4 @@
-#include "shell/firststartguide.h"
+#include "shell/window/firststartguide.h"
 
 #include <QFocusEvent>
 

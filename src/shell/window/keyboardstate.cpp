@@ -1,4 +1,4 @@
-#include "shell/keyboardstate.h"
+#include "shell/window/keyboardstate.h"
 
 #ifdef TARNWICK_HAVE_XKB
 #include <QGuiApplication>

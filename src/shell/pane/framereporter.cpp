@@ -1,4 +1,4 @@
-#include "shell/framereporter.h"
+#include "shell/pane/framereporter.h"
 
 #include <QUuid>
 #include <QWebEnginePage>

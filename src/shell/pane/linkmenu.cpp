@@ -1,4 +1,4 @@
-#include "shell/linkmenu.h"
+#include "shell/pane/linkmenu.h"
 
 #include <QCoreApplication>
 #include <QMenu>

@@ -1,6 +1,6 @@
-#include "shell/statuspanels.h"
+#include "shell/window/statuspanels.h"
 
-#include "shell/keyboardstate.h"
+#include "shell/window/keyboardstate.h"
 #include "ui/imagelist.h"
 #include "ui/twips.h"
 

@@ -1,4 +1,4 @@
-#include "shell/hangwatchdog.h"
+#include "shell/pane/hangwatchdog.h"
 
 #include <QTimer>
 #include <QWebEngineScript>

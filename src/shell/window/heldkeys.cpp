@@ -1,4 +1,4 @@
-#include "shell/heldkeys.h"
+#include "shell/window/heldkeys.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/browserpane.h"
-#include "shell/pageprinter.h"
+#include "shell/pane/browserpane.h"
+#include "shell/pane/pageprinter.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -1,11 +1,11 @@
-#include "shell/browserhabits.h"
+#include "shell/window/browserhabits.h"
 
-#include "shell/addressbox.h"
-#include "shell/findbar.h"
-#include "shell/frmweb.h"
-#include "shell/statuspanels.h"
-#include "shell/tabstrip.h"
-#include "shell/zoom.h"
+#include "shell/pane/browserpane.h"
+#include "shell/window/addressbox.h"
+#include "shell/window/findbar.h"
+#include "shell/window/statuspanels.h"
+#include "shell/window/tabstrip.h"
+#include "shell/window/zoom.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -18,24 +18,24 @@ constexpr int kZoomMessageMs = 2500;
 
 } // namespace
 
-BrowserHabits::BrowserHabits(frmWeb *window) : QObject(window), m_window(window)
+BrowserHabits::BrowserHabits(HabitsWindow window) : QObject(window.owner), m_window(std::move(window))
 {
     // Escape while typing an address puts back the page's own; an open list
     // of suggestions or addresses closes first, as it would without us.
     // (The box keeps the focus and hands its keys to its text.)
-    AddressBox *box = m_window->urlbox();
+    AddressBox *box = m_window.urlbox;
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), box, box, [this, box] {
         if (QWidget *list = QApplication::activePopupWidget()) {
             list->close();
             return;
         }
-        box->putBackPageAddress(m_window->web()->LocationURL());
+        box->putBackPageAddress(m_window.web->LocationURL());
         box->lineEdit()->selectAll();
     });
     escape->setContext(Qt::WidgetShortcut);
 
-    connect(m_window->tabStrip(), &TabStrip::Click, this, &BrowserHabits::onTabSelected);
-    for (BrowserPane *pane : {m_window->web(), m_window->web2()})
+    connect(m_window.tabStrip, &TabStrip::Click, this, &BrowserHabits::onTabSelected);
+    for (BrowserPane *pane : {m_window.web, m_window.web2})
         connect(pane, &BrowserPane::FindTextFinished, this,
                 [this, pane](int active, int count) { onFindFinished(pane, active, count); });
     qApp->installEventFilter(this);
@@ -48,11 +48,11 @@ FindBar *BrowserHabits::findBar() const
 
 BrowserPane *BrowserHabits::selectedPane() const
 {
-    switch (m_window->tabStrip()->SelectedItem()) {
+    switch (m_window.tabStrip->SelectedItem()) {
     case 1:
-        return m_window->web2();
+        return m_window.web2;
     case 2:
-        return m_window->web();
+        return m_window.web;
     default:
         return nullptr;
     }
@@ -122,12 +122,12 @@ void BrowserHabits::zoom(BrowserPane &pane, int direction)
         return;
     pane.setZoomFactor(after / 100.0);
     // A passing note over panel 1: the pane's latest report shows again after it.
-    m_window->statusPanels()->showMessage(zoomText(after), kZoomMessageMs);
+    m_window.statusPanels->showMessage(zoomText(after), kZoomMessageMs);
 }
 
 BrowserPane *BrowserHabits::paneOf(QObject *object) const
 {
-    for (BrowserPane *pane : {m_window->web(), m_window->web2()}) {
+    for (BrowserPane *pane : {m_window.web, m_window.web2}) {
         for (QObject *o = object; o; o = o->parent()) {
             if (o == pane->widget())
                 return pane;
@@ -162,19 +162,19 @@ bool BrowserHabits::eventFilter(QObject *watched, QEvent *event)
 
 void BrowserHabits::focusAddress()
 {
-    if (m_window->tabStrip()->SelectedItem() != 2)
-        m_window->selectTab(2);
-    AddressBox *box = m_window->urlbox();
+    if (m_window.tabStrip->SelectedItem() != 2)
+        m_window.selectTab(2);
+    AddressBox *box = m_window.urlbox;
     box->setFocus(Qt::ShortcutFocusReason);
     box->lineEdit()->selectAll();
 }
 
 void BrowserHabits::switchAddressAndPage()
 {
-    AddressBox *box = m_window->urlbox();
+    AddressBox *box = m_window.urlbox;
     const QWidget *focus = QApplication::focusWidget();
     if (focus && (focus == box || box->isAncestorOf(focus)))
-        m_window->web()->widget()->setFocus(Qt::ShortcutFocusReason);
+        m_window.web->widget()->setFocus(Qt::ShortcutFocusReason);
     else
         focusAddress();
 }

@@ -1,4 +1,4 @@
-#include "shell/tabstrip.h"
+#include "shell/window/tabstrip.h"
 
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>

@@ -2,8 +2,8 @@
 
 #include "shell/frmweb.h"
 
-#include "shell/addressbox.h"
-#include "shell/statuspanels.h"
+#include "shell/window/addressbox.h"
+#include "shell/window/statuspanels.h"
 
 #include <QDir>
 #include <QFileInfo>

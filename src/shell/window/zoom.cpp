@@ -1,4 +1,4 @@
-#include "shell/zoom.h"
+#include "shell/window/zoom.h"
 
 #include <QCoreApplication>
 #include <algorithm>

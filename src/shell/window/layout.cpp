@@ -1,4 +1,4 @@
-#include "shell/layout.h"
+#include "shell/window/layout.h"
 
 #include "ui/twips.h"
 
