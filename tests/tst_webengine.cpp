@@ -25,6 +25,7 @@
 #include <QLockFile>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -620,7 +621,19 @@ void WebEngineTest::printsAfterThePrintDialog()
     QCOMPARE(prompts, 2);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kTimeout);
     QCOMPARE(finished.first().first().toBool(), true);
-    QVERIFY(fileBytes(pdf).startsWith("%PDF"));
+    const QString printed = QString::fromLatin1(fileBytes(pdf));
+    QVERIFY(printed.startsWith(QLatin1String("%PDF")));
+    // The engine prints a picture of the page: about 300 dots to the inch
+    // (the page's width in points of 1/72 inch), sharp for text, not the
+    // 1200 of a high-resolution printer, whose page takes half a gigabyte.
+    const QRegularExpressionMatch image =
+        QRegularExpression(QStringLiteral("/Subtype /Image.*?/Width (\\d+)"),
+                           QRegularExpression::DotMatchesEverythingOption)
+            .match(printed);
+    const QRegularExpressionMatch page = QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+)")).match(printed);
+    QVERIFY(image.hasMatch() && page.hasMatch());
+    const double dpi = image.captured(1).toDouble() * 72 / page.captured(1).toDouble();
+    QVERIFY2(dpi > 250 && dpi < 350, qPrintable(QString::number(dpi)));
 }
 
 void WebEngineTest::secondCopyGetsAPrivateProfile()
