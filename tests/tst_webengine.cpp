@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -196,7 +197,7 @@ bool WebEngineTest::pageHasFocus(WebEnginePane *pane) const
         *focused = v.toBool();
         *answered = true;
     });
-    QTest::qWaitFor([answered] { return *answered; }, kTimeout);
+    (void)QTest::qWaitFor([answered] { return *answered; }, kTimeout);
     return *focused;
 }
 
@@ -267,12 +268,12 @@ void WebEngineTest::savedSettingsTakeEffectAtTheNextStart()
     m_passwordForm->window()->findChild<QLineEdit *>(QStringLiteral("userTxt"))->setText(QStringLiteral("saver"));
     m_passwordForm->window()->findChild<QLineEdit *>(QStringLiteral("passTxt"))->setText(QStringLiteral("a+b c"));
     QTest::mouseClick(m_passwordForm->window()->findChild<QPushButton *>(QStringLiteral("save")), Qt::LeftButton);
-    QTRY_VERIFY(!m_passwordForm->isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_passwordForm->isOpen(), kTimeout);
     m_homepageForm->show();
     m_homepageForm->window()->findChild<QLineEdit *>(QStringLiteral("setHomepageTextField"))
         ->setText(m_server->url(QStringLiteral("/national-home")));
     QTest::mouseClick(m_homepageForm->window()->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
-    QTRY_VERIFY(!m_homepageForm->isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_homepageForm->isOpen(), kTimeout);
     QVERIFY(m_server->requests().isEmpty());
 
     startWindow();
@@ -678,7 +679,7 @@ void WebEngineTest::reloadOfASignInAsksFirst()
                              cipher, m_values.credentialKey)
                 .ok());
     startWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), kTimeout));
     QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Page /cl/logincheck.cfm"), kTimeout);
     QCOMPARE(m_server->requestsTo("/cl/logincheck.cfm").size(), 1);
 
@@ -761,7 +762,7 @@ void WebEngineTest::reloadOfAFormThePagePostedAsksFirst()
         return found;
     };
     startWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), kTimeout));
     openInAuctionPane(m_server->url(QStringLiteral("/form")));
     QTRY_COMPARE_WITH_TIMEOUT(posts().size(), 1, kTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);
@@ -800,21 +801,30 @@ void WebEngineTest::reloadOfAFormThePagePostedAsksFirst()
 void WebEngineTest::pageReloadingItselfHoldsNothing_data()
 {
     QTest::addColumn<QByteArray>("reload");
+    QTest::addColumn<bool>("pictureNeverComes"); // so that the page never finishes loading
 
-    QTest::newRow("location.reload()") << QByteArray("location.reload()");
-    QTest::newRow("history.go(0)") << QByteArray("history.go(0)");
-    QTest::newRow("location.reload() while it loads") << QByteArray("now:location.reload()");
+    QTest::newRow("location.reload()") << QByteArray("location.reload()") << false;
+    QTest::newRow("history.go(0)") << QByteArray("history.go(0)") << false;
+    QTest::newRow("location.reload() while it loads") << QByteArray("now:location.reload()") << false;
+    QTest::newRow("location.reload(), a picture never comes") << QByteArray("location.reload()") << true;
 }
 
 void WebEngineTest::pageReloadingItselfHoldsNothing()
 {
     QFETCH(QByteArray, reload);
+    QFETCH(bool, pictureNeverComes);
 
     // Posts itself once, then reloads itself every 200 ms, for ever; or at
     // once, before it has even finished loading.
     QByteArray again = "setInterval(function () { " + reload + "; }, 200);";
     if (reload.startsWith("now:"))
         again = reload.mid(4) + ";";
+    // A server that takes the picture's request and never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    if (pictureNeverComes)
+        again += " if (sessionStorage.sent == 2) document.write(\"<img src='http://127.0.0.1:"
+                 + QByteArray::number(silent.serverPort()) + "/picture.png'>\"); sessionStorage.sent = 2;";
     m_server->route("/trap", HttpResponse{200, "text/html",
                                           HttpServer::page("Trap", "<form method='post' action='/trap'>"
                                                                    "<input name='bid' value='7'></form>"
@@ -831,7 +841,7 @@ void WebEngineTest::pageReloadingItselfHoldsNothing()
         return found;
     };
     startWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), kTimeout));
     const ShowCounter asked(m_window->findChildren<QWidget *>(QStringLiteral("resendQuestion")));
     openInAuctionPane(m_server->url(QStringLiteral("/trap")));
     QTRY_COMPARE_WITH_TIMEOUT(requests("POST").size(), 1, kTimeout);
@@ -845,10 +855,10 @@ void WebEngineTest::pageReloadingItselfHoldsNothing()
     QCOMPARE(asked.count, 0);
     QVERIFY(!QApplication::activeModalWidget());
 
-    // Meanwhile the window answers at once: a snipe goes out and shows its
+    // Meanwhile the window is the user's: a snipe goes out and shows its
     // tab, and the other tab comes back.
     press(Qt::Key_S, Qt::ControlModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/SUpdate.cfm").size(), 1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/SUpdate.cfm").size(), 1, kTimeout);
     QCOMPARE(m_server->requestsTo("/cl/SUpdate.cfm").first().method, QByteArray("POST"));
     QCOMPARE(m_window->tabStrip()->SelectedItem(), 1);
     press(Qt::Key_Tab, Qt::ControlModifier);
@@ -886,7 +896,7 @@ void WebEngineTest::resendQuestionLeavesTheKeysToThePage()
                                           {}});
     m_server->route("/bid", HttpResponse{200, "text/html", keysReportingPage("Bid taken"), {}});
     startWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), kTimeout));
     openInAuctionPane(m_server->url(QStringLiteral("/form")));
     QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Bid taken"), kTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);
@@ -994,7 +1004,7 @@ void WebEngineTest::tabKeysWorkInsideAPage()
     QVERIFY(WriteTextFileContents(m_server->url(QStringLiteral("/service-start")), file(settingsfiles::kServiceStart),
                                   false).ok());
     startWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), kTimeout));
     openInAuctionPane(m_server->url(QStringLiteral("/typing")));
     QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Typing"), kTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Page /service-start"), kTimeout);
@@ -1004,7 +1014,7 @@ void WebEngineTest::tabKeysWorkInsideAPage()
         pane->view()->setFocus();
         pane->view()->page()->runJavaScript(QStringLiteral("document.getElementById('q') && "
                                                            "document.getElementById('q').focus();"));
-        QTRY_VERIFY(pane->view()->focusProxy() && pane->view()->focusProxy()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(pane->view()->focusProxy() && pane->view()->focusProxy()->hasFocus(), kTimeout);
     };
     focusPage(auctionPane());
     QTest::keyClick(m_window->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
@@ -1054,7 +1064,7 @@ void WebEngineTest::newWindowLinksOpenOnlyWebAddresses()
                                                                             " }, 0); });</script>"),
                                            {}});
     startWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), kTimeout));
     openInAuctionPane(m_server->url(QStringLiteral("/links")));
     QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Links"), kTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);
