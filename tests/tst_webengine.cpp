@@ -631,7 +631,8 @@ void WebEngineTest::printsAfterThePrintDialog()
         QRegularExpression(QStringLiteral("/Subtype /Image.*?/Width (\\d+)"),
                            QRegularExpression::DotMatchesEverythingOption)
             .match(printed);
-    const QRegularExpressionMatch page = QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+)")).match(printed);
+    const QRegularExpressionMatch page =
+        QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+)")).match(printed);
     QVERIFY(image.hasMatch() && page.hasMatch());
     const double dpi = image.captured(1).toDouble() * 72 / page.captured(1).toDouble();
     QVERIFY2(dpi > 250 && dpi < 350, qPrintable(QString::number(dpi)));
@@ -819,12 +820,14 @@ void WebEngineTest::pageReloadingItselfHoldsNothing()
     QByteArray again = "setInterval(function () { " + reload + "; }, 200);";
     if (reload.startsWith("now:"))
         again = reload.mid(4) + ";";
-    // A server that takes the picture's request and never answers.
+    // The pages it reloads to wait for a picture from a server that takes
+    // the request and never answers: they never finish loading.
     QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress::LocalHost));
-    if (pictureNeverComes)
+    if (pictureNeverComes) {
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
         again += " if (sessionStorage.sent == 2) document.write(\"<img src='http://127.0.0.1:"
                  + QByteArray::number(silent.serverPort()) + "/picture.png'>\"); sessionStorage.sent = 2;";
+    }
     m_server->route("/trap", HttpResponse{200, "text/html",
                                           HttpServer::page("Trap", "<form method='post' action='/trap'>"
                                                                    "<input name='bid' value='7'></form>"
