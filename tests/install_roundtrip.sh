@@ -23,11 +23,29 @@ appstreamcli validate --no-net "$metainfo" >"$HOME/validate.log" 2>&1 ||
 grep -q '<launchable type="desktop-id">tarnwick.desktop</launchable>' "$metainfo" ||
     fail "the metainfo does not name the menu entry"
 
-# The launcher starts the program from its folder: the start rewrites setInit.txt there.
+# The launcher starts the program from its folder: the start rewrites setInit.txt there. The program
+# then runs until it is asked to end, and ends as File > Exit does. A busy machine may take its time:
+# the minute is only there so that a hang ends the test.
+"$HOME/.local/bin/tarnwick" >"$HOME/program.log" 2>&1 &
+pid=$!
+ended() { status=0; wait "$pid" || status=$?; cat "$HOME/program.log" >&2; }
+tries=0
+until grep -qs '?source=program' "$program_dir/setInit.txt"; do
+    kill -0 "$pid" 2>/dev/null || { ended; fail "the program ended by itself (status $status) instead of running"; }
+    [ "$tries" -lt 600 ] || { kill -KILL "$pid"; ended; fail "the program did not start in its folder"; }
+    tries=$((tries + 1))
+    sleep 0.1
+done
+kill -TERM "$pid" 2>/dev/null || { ended; fail "the program ended by itself (status $status) instead of running"; }
+tries=0
+while kill -0 "$pid" 2>/dev/null; do
+    [ "$tries" -lt 300 ] || { kill -KILL "$pid"; ended; fail "the program did not end when asked to"; }
+    tries=$((tries + 1))
+    sleep 0.1
+done
 status=0
-timeout 8 "$HOME/.local/bin/tarnwick" >/dev/null 2>&1 || status=$?
-[ "$status" -eq 124 ] || fail "the program ended by itself (status $status) instead of running"
-grep -q '?source=program' "$program_dir/setInit.txt" || fail "the program did not start in its folder"
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || { cat "$HOME/program.log" >&2; fail "the program ended with status $status when asked to end"; }
 
 printf 'x\r\n' > "$program_dir/setHomepage.txt"
 "$source_dir/scripts/uninstall" >/dev/null

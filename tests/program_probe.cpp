@@ -23,6 +23,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include <sys/prctl.h>
 
@@ -31,6 +33,39 @@ namespace {
 void after(int ms, std::function<void()> step)
 {
     QTimer::singleShot(ms, qApp, std::move(step));
+}
+
+// Runs the step once both panes have loaded their first pages (or failed
+// to): the program then runs with both pages and their renderers, however
+// long a busy machine takes to get there.
+void onceBothPagesLoaded(const frmWeb &window, std::function<void()> step)
+{
+    auto waiting = std::make_shared<int>(2);
+    for (BrowserPane *pane : {window.web(), window.web2()}) {
+        QObject::connect(
+            pane, &BrowserPane::DocumentComplete, qApp,
+            [waiting, step] {
+                if (--*waiting == 0)
+                    step();
+            },
+            Qt::SingleShotConnection);
+    }
+}
+
+// Runs the step once the main window is deleted, not only closed; should it
+// stay, after half a minute, so that the report says so instead of hanging.
+void onceGone(const QPointer<frmWeb> &window, std::function<void()> step)
+{
+    auto ran = std::make_shared<bool>(false);
+    auto once = [ran, step] {
+        if (!std::exchange(*ran, true))
+            step();
+    };
+    if (window)
+        QObject::connect(window, &QObject::destroyed, qApp, [once] { after(0, once); });
+    else
+        after(0, once);
+    after(30000, once);
 }
 
 // "signal-at STEP": SIGTERM to itself at that step of start-up, as the
@@ -141,17 +176,21 @@ int main(int argc, char *argv[])
                 std::fflush(stdout);
                 exitCommand();
             });
+        } else if (scenario == QLatin1String("exit-at-once")) {
+            after(0, exitCommand);
         } else if (scenario == QLatin1String("exit")) {
-            after(1500, exitCommand);
+            onceBothPagesLoaded(window, exitCommand);
         } else if (scenario == QLatin1String("exit-with-password")) {
             password->show();
-            after(1500, exitCommand);
+            onceBothPagesLoaded(window, exitCommand);
         } else if (scenario == QLatin1String("exit-with-homepage")) {
             homepage->show();
-            after(1500, exitCommand);
-            after(2000, [=] {
-                state("after exit");
-                homepage->close();
+            onceBothPagesLoaded(window, [=] {
+                exitCommand();
+                onceGone(main, [=] {
+                    state("after exit");
+                    homepage->close();
+                });
             });
         } else if (scenario == QLatin1String("dialogs-open")) {
             // Both dialogs stay open until something else ends the program.
@@ -161,13 +200,13 @@ int main(int argc, char *argv[])
             new TabReporter(window);
         } else if (scenario == QLatin1String("close-box-with-password")) {
             password->show();
-            after(1500, [=] {
+            onceBothPagesLoaded(window, [=] {
                 if (main)
                     main->close();
-            });
-            after(2000, [=] {
-                state("after close");
-                password->close();
+                onceGone(main, [=] {
+                    state("after close");
+                    password->close();
+                });
             });
         }
     };

@@ -95,7 +95,7 @@ void ProcessTest::startUpCleansTheProgramsFolderOnly()
         QVERIFY(makeOld(path));
     }
 
-    QCOMPARE(runProbe(QStringLiteral("exit"), {}, workingFolder.path()), QString());
+    QCOMPARE(runProbe(QStringLiteral("exit-at-once"), {}, workingFolder.path()), QString());
 
     const QStringList inProgramFolder = entries(m_folder->path());
     QVERIFY2(!inProgramFolder.contains(leftover), qPrintable(inProgramFolder.join(QLatin1Char(' '))));

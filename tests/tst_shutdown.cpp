@@ -67,7 +67,7 @@ void ShutdownTest::programEndsCleanly()
     QVERIFY2(!errors.contains(QStringLiteral("QObject::")), qPrintable(errors));
     if (!windowsLeft.isEmpty())
         QVERIFY2(output.contains(windowsLeft), qPrintable(output));
-    // Both panes were really loading.
+    // The window closed with both pages in it (the probe waits for them).
     QVERIFY(!server.requestsTo("/service").isEmpty());
     QVERIFY(!server.requestsTo("/auction").isEmpty());
 }

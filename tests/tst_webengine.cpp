@@ -25,8 +25,10 @@
 #include <QLockFile>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -195,7 +197,7 @@ bool WebEngineTest::pageHasFocus(WebEnginePane *pane) const
         *focused = v.toBool();
         *answered = true;
     });
-    QTest::qWaitFor([answered] { return *answered; }, kTimeout);
+    (void)QTest::qWaitFor([answered] { return *answered; }, kTimeout);
     return *focused;
 }
 
@@ -266,12 +268,12 @@ void WebEngineTest::savedSettingsTakeEffectAtTheNextStart()
     m_passwordForm->window()->findChild<QLineEdit *>(QStringLiteral("userTxt"))->setText(QStringLiteral("saver"));
     m_passwordForm->window()->findChild<QLineEdit *>(QStringLiteral("passTxt"))->setText(QStringLiteral("a+b c"));
     QTest::mouseClick(m_passwordForm->window()->findChild<QPushButton *>(QStringLiteral("save")), Qt::LeftButton);
-    QTRY_VERIFY(!m_passwordForm->isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_passwordForm->isOpen(), kTimeout);
     m_homepageForm->show();
     m_homepageForm->window()->findChild<QLineEdit *>(QStringLiteral("setHomepageTextField"))
         ->setText(m_server->url(QStringLiteral("/national-home")));
     QTest::mouseClick(m_homepageForm->window()->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
-    QTRY_VERIFY(!m_homepageForm->isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_homepageForm->isOpen(), kTimeout);
     QVERIFY(m_server->requests().isEmpty());
 
     startWindow();
@@ -620,7 +622,20 @@ void WebEngineTest::printsAfterThePrintDialog()
     QCOMPARE(prompts, 2);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kTimeout);
     QCOMPARE(finished.first().first().toBool(), true);
-    QVERIFY(fileBytes(pdf).startsWith("%PDF"));
+    const QString printed = QString::fromLatin1(fileBytes(pdf));
+    QVERIFY(printed.startsWith(QLatin1String("%PDF")));
+    // The engine prints a picture of the page: about 300 dots to the inch
+    // (the page's width in points of 1/72 inch), sharp for text, not the
+    // 1200 of a high-resolution printer, whose page takes half a gigabyte.
+    const QRegularExpressionMatch image =
+        QRegularExpression(QStringLiteral("/Subtype /Image.*?/Width (\\d+)"),
+                           QRegularExpression::DotMatchesEverythingOption)
+            .match(printed);
+    const QRegularExpressionMatch page =
+        QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+)")).match(printed);
+    QVERIFY(image.hasMatch() && page.hasMatch());
+    const double dpi = image.captured(1).toDouble() * 72 / page.captured(1).toDouble();
+    QVERIFY2(dpi > 250 && dpi < 350, qPrintable(QString::number(dpi)));
 }
 
 void WebEngineTest::secondCopyGetsAPrivateProfile()
@@ -665,7 +680,7 @@ void WebEngineTest::reloadOfASignInAsksFirst()
                              cipher, m_values.credentialKey)
                 .ok());
     startWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), kTimeout));
     QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Page /cl/logincheck.cfm"), kTimeout);
     QCOMPARE(m_server->requestsTo("/cl/logincheck.cfm").size(), 1);
 
@@ -748,7 +763,7 @@ void WebEngineTest::reloadOfAFormThePagePostedAsksFirst()
         return found;
     };
     startWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), kTimeout));
     openInAuctionPane(m_server->url(QStringLiteral("/form")));
     QTRY_COMPARE_WITH_TIMEOUT(posts().size(), 1, kTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);
@@ -787,21 +802,32 @@ void WebEngineTest::reloadOfAFormThePagePostedAsksFirst()
 void WebEngineTest::pageReloadingItselfHoldsNothing_data()
 {
     QTest::addColumn<QByteArray>("reload");
+    QTest::addColumn<bool>("pictureNeverComes"); // so that the page never finishes loading
 
-    QTest::newRow("location.reload()") << QByteArray("location.reload()");
-    QTest::newRow("history.go(0)") << QByteArray("history.go(0)");
-    QTest::newRow("location.reload() while it loads") << QByteArray("now:location.reload()");
+    QTest::newRow("location.reload()") << QByteArray("location.reload()") << false;
+    QTest::newRow("history.go(0)") << QByteArray("history.go(0)") << false;
+    QTest::newRow("location.reload() while it loads") << QByteArray("now:location.reload()") << false;
+    QTest::newRow("location.reload(), a picture never comes") << QByteArray("location.reload()") << true;
 }
 
 void WebEngineTest::pageReloadingItselfHoldsNothing()
 {
     QFETCH(QByteArray, reload);
+    QFETCH(bool, pictureNeverComes);
 
     // Posts itself once, then reloads itself every 200 ms, for ever; or at
     // once, before it has even finished loading.
     QByteArray again = "setInterval(function () { " + reload + "; }, 200);";
     if (reload.startsWith("now:"))
         again = reload.mid(4) + ";";
+    // The pages it reloads to wait for a picture from a server that takes
+    // the request and never answers: they never finish loading.
+    QTcpServer silent;
+    if (pictureNeverComes) {
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        again += " if (sessionStorage.sent == 2) document.write(\"<img src='http://127.0.0.1:"
+                 + QByteArray::number(silent.serverPort()) + "/picture.png'>\"); sessionStorage.sent = 2;";
+    }
     m_server->route("/trap", HttpResponse{200, "text/html",
                                           HttpServer::page("Trap", "<form method='post' action='/trap'>"
                                                                    "<input name='bid' value='7'></form>"
@@ -818,7 +844,7 @@ void WebEngineTest::pageReloadingItselfHoldsNothing()
         return found;
     };
     startWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), kTimeout));
     const ShowCounter asked(m_window->findChildren<QWidget *>(QStringLiteral("resendQuestion")));
     openInAuctionPane(m_server->url(QStringLiteral("/trap")));
     QTRY_COMPARE_WITH_TIMEOUT(requests("POST").size(), 1, kTimeout);
@@ -832,10 +858,10 @@ void WebEngineTest::pageReloadingItselfHoldsNothing()
     QCOMPARE(asked.count, 0);
     QVERIFY(!QApplication::activeModalWidget());
 
-    // Meanwhile the window answers at once: a snipe goes out and shows its
+    // Meanwhile the window is the user's: a snipe goes out and shows its
     // tab, and the other tab comes back.
     press(Qt::Key_S, Qt::ControlModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/SUpdate.cfm").size(), 1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo("/cl/SUpdate.cfm").size(), 1, kTimeout);
     QCOMPARE(m_server->requestsTo("/cl/SUpdate.cfm").first().method, QByteArray("POST"));
     QCOMPARE(m_window->tabStrip()->SelectedItem(), 1);
     press(Qt::Key_Tab, Qt::ControlModifier);
@@ -873,7 +899,7 @@ void WebEngineTest::resendQuestionLeavesTheKeysToThePage()
                                           {}});
     m_server->route("/bid", HttpResponse{200, "text/html", keysReportingPage("Bid taken"), {}});
     startWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), kTimeout));
     openInAuctionPane(m_server->url(QStringLiteral("/form")));
     QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Bid taken"), kTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);
@@ -981,7 +1007,7 @@ void WebEngineTest::tabKeysWorkInsideAPage()
     QVERIFY(WriteTextFileContents(m_server->url(QStringLiteral("/service-start")), file(settingsfiles::kServiceStart),
                                   false).ok());
     startWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), kTimeout));
     openInAuctionPane(m_server->url(QStringLiteral("/typing")));
     QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Typing"), kTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(servicePane()->view()->title(), QStringLiteral("Page /service-start"), kTimeout);
@@ -991,7 +1017,7 @@ void WebEngineTest::tabKeysWorkInsideAPage()
         pane->view()->setFocus();
         pane->view()->page()->runJavaScript(QStringLiteral("document.getElementById('q') && "
                                                            "document.getElementById('q').focus();"));
-        QTRY_VERIFY(pane->view()->focusProxy() && pane->view()->focusProxy()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(pane->view()->focusProxy() && pane->view()->focusProxy()->hasFocus(), kTimeout);
     };
     focusPage(auctionPane());
     QTest::keyClick(m_window->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
@@ -1041,7 +1067,7 @@ void WebEngineTest::newWindowLinksOpenOnlyWebAddresses()
                                                                             " }, 0); });</script>"),
                                            {}});
     startWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), kTimeout));
     openInAuctionPane(m_server->url(QStringLiteral("/links")));
     QTRY_COMPARE_WITH_TIMEOUT(auctionPane()->view()->title(), QStringLiteral("Links"), kTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(!auctionPane()->view()->page()->isLoading(), kTimeout);

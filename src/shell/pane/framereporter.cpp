@@ -16,7 +16,8 @@ FrameReporter::FrameReporter(QWebEnginePage *page)
     script.setSourceCode(QStringLiteral("if (window !== window.top) {"
                                         " console.info('%1 navigated');"
                                         " window.addEventListener('load', function () {"
-                                        " console.info('%1 complete'); }); }")
+                                        " console.info('%1 complete'); });"
+                                        " } else { console.info('%1 page'); }")
                              .arg(m_token));
     page->scripts().insert(script);
 }
@@ -30,5 +31,7 @@ bool FrameReporter::take(const QString &message)
         Q_EMIT frameArrived();
     else if (what == QLatin1String(" complete"))
         Q_EMIT frameCompleted();
+    else if (what == QLatin1String(" page"))
+        Q_EMIT pageArrived();
     return true;
 }

@@ -6,10 +6,11 @@
 class QWebEnginePage;
 
 // Tells when a frame inside the page navigates and when it has loaded, which
-// the engine reports for the main frame only. A script of ours runs in every
-// frame, in a world of its own that the page cannot see; only frames inside a
-// page report, through the console, marked with a token the page does not
-// know.
+// the engine reports for the main frame only; and when a new document of the
+// page itself has arrived, which the engine reports only once it has loaded
+// or when its address differs. A script of ours runs in every frame, in a
+// world of its own that the page cannot see, and reports through the
+// console, marked with a token the page does not know.
 class FrameReporter final : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,7 @@ public:
 Q_SIGNALS:
     void frameArrived();
     void frameCompleted();
+    void pageArrived();
 
 private:
     const QString m_token;

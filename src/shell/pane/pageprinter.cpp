@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int kResolutionDpi = 300;
+
 void showPrintDialog(QPrinter *printer, QWidget *parent, std::function<void(bool)> done)
 {
     auto *dialog = new QPrintDialog(printer, parent);
@@ -33,7 +35,11 @@ Status PagePrinter::print()
 {
     if (m_printer)
         return Failure{tr("Could not print"), tr("a print is already under way")};
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The engine prints a picture of the page. At a high-resolution
+    // printer's 1200 dpi, one page is half a gigabyte and many seconds of
+    // work (tens of seconds on a busy machine); 300 dpi prints text sharply.
+    m_printer = std::make_unique<QPrinter>();
+    m_printer->setResolution(kResolutionDpi);
     QPointer<PagePrinter> self(this);
     m_prompt(m_printer.get(), m_view, [self](bool accepted) {
         if (!self || !self->m_printer)

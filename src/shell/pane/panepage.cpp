@@ -21,6 +21,9 @@ PanePage::PanePage(QWebEngineProfile *profile, QObject *parent)
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     connect(m_frames, &FrameReporter::frameArrived, this, &PanePage::frameArrived);
     connect(m_frames, &FrameReporter::frameCompleted, this, &PanePage::frameCompleted);
+    // A page that reloads itself may do so before its load has ended: by
+    // then its document is the entry shown, even at the same address.
+    connect(m_frames, &FrameReporter::pageArrived, this, &PanePage::entryCommitted);
     // Every page, also one that a new window brings in.
     ServiceRequestGuard::watchNavigations(this);
 }
