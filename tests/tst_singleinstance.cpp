@@ -834,6 +834,9 @@ void SingleInstanceTest::laterStartActivatesWithItsTokenOnWayland()
     compositorEnvironment.remove(QStringLiteral("DISPLAY"));
     compositor.setProcessEnvironment(compositorEnvironment);
     compositor.setProcessChannelMode(QProcess::MergedChannels);
+    // A process group of its own: dbus-run-session leaves its bus and mutter
+    // running when it is ended alone.
+    compositor.setChildProcessModifier([] { ::setsid(); });
     QByteArray said;
     connect(&compositor, &QProcess::readyRead, this, [&] { said += compositor.readAll(); });
     compositor.start(QStringLiteral("dbus-run-session"),
@@ -848,9 +851,11 @@ void SingleInstanceTest::laterStartActivatesWithItsTokenOnWayland()
             m_first->waitForFinished(kTimeout);
             m_first.reset();
         }
-        compositor.terminate();
-        if (!compositor.waitForFinished(10000))
-            compositor.kill();
+        const pid_t group = pid_t(compositor.processId());
+        ::kill(-group, SIGTERM);
+        compositor.waitForFinished(10000);
+        if (!QTest::qWaitFor([group] { return ::kill(-group, 0) != 0; }, 10000))
+            ::kill(-group, SIGKILL);
     });
     const QString socket = compositorFolder.filePath(QStringLiteral("wayland-test"));
     QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(socket), said.constData(), kTimeout);
