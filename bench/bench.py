@@ -2,8 +2,10 @@
 """Start-up, window, memory, snipe and idle benchmark of Tarnwick, beside the
 engine's floor and Chromium.
 
-Three programs, started by turns (program, floor, Chromium, program, ...),
-each with a fresh home folder, after warm-up rounds that are not counted:
+Three programs, started by turns, the order turning by one each round
+(program, floor, Chromium; floor, Chromium, program; ...) and a rest of a
+second before each start, each with a fresh home folder, after warm-up
+rounds that are not counted:
   * Tarnwick: the real program, signing in with a stored pd1.txt;
   * the floor (bench/floor): one window, two web views on one persistent
     profile, the same renderer choice, posting the same sign-in form at start:
@@ -25,7 +27,8 @@ Figures:
     line; median and 90th percentile;
   * idle cost: CPU time and context switches of the whole tree over 30 s with
     both pages loaded and nothing happening (in the last counted round);
-  * the program's start-up trace (tarnwick.startup), steps after the spawn;
+  * the start-up trace (tarnwick.startup), steps after the spawn, of the
+    program and of the floor where the step is the same;
   * the program and the floor once more as an unprivileged user (nobody)
     with Chromium's sandbox on, as users run it.
 
@@ -91,6 +94,8 @@ def parse_arguments(argv):
     parser.add_argument("--user", default="nobody", help="the unprivileged user of the sandboxed runs")
     parser.add_argument("--user-runs", type=int, default=3,
                         help="runs as that user, in the last rounds, 0: none (default 3)")
+    parser.add_argument("--settle", type=float, default=1.0,
+                        help="seconds of rest before each start (default 1)")
     parser.add_argument("--label", default="", help="a name for this run in the JSON")
     parser.add_argument("--no-peer", action="store_true", help="leave out Chromium")
     parser.add_argument("--no-floor", action="store_true", help="leave out the floor")
@@ -171,6 +176,7 @@ class Bench:
         process, spawned = b.spawn(argv, env, log, user=user)
         try:
             run = self.start_figures(first, spawned, process.pid, "the floor", log, window=True)
+            run["trace"] = read_trace(log, spawned)
             if idle:
                 run["idle"] = self.idle(process.pid, first, (b.SIGN_IN_PATH, "/auction-home"))
             return run
@@ -331,8 +337,10 @@ def summarise(runs, user_runs, args, extra_env, isolated):
         }
     program = figures["program"]
     program["snipe_ms"] = b.figure([t for r in runs["program"] for t in r.get("snipe_s", [])], 1000)
-    trace_steps = list(runs["program"][0]["trace"])
-    program["trace_ms"] = {step: b.figure([r["trace"].get(step) for r in runs["program"]]) for step in trace_steps}
+    for kind in ("program", "floor"):
+        if runs.get(kind) and runs[kind][0].get("trace"):
+            steps = list(runs[kind][0]["trace"])
+            figures[kind]["trace_ms"] = {step: b.figure([r["trace"].get(step) for r in runs[kind]]) for step in steps}
 
     as_user = {}
     for kind, kind_runs in user_runs.items():
@@ -488,13 +496,22 @@ def print_table(summary):
         print(f"Chromium: {config['peer_version']}, headless; {isolation}")
 
 
-def print_trace(program):
-    print("\nTarnwick start-up trace (tarnwick.startup), ms after the spawn: median (min–max)")
+def print_trace(program, floor=None):
+    """The program's steps, and the floor's beside those it shares."""
+    floor_steps = (floor or {}).get("trace_ms", {})
+    print("\nStart-up trace (tarnwick.startup), ms after the spawn: median (min–max)")
+    print(f"  {'Tarnwick':>24}  {'floor':>24}  step")
+
+    def line(fig, floor_fig, step):
+        floor_text = b.cell(floor_fig, 1) if floor_fig else ""
+        print(f"  {b.cell(fig, 1):>24}  {floor_text:>24}  {step}")
+
     for step, fig in program["trace_ms"].items():
-        print(f"  {b.cell(fig, 1):>24}  {step}")
-    print(f"  {b.cell(program['window_mapped_ms'], 1):>24}  main window mapped (X)")
-    print(f"  {b.cell(program['window_ms'], 1):>24}  main window drawn (X DAMAGE)")
-    print(f"  {b.cell(program['start_ms'], 1):>24}  sign-in POST received by the server")
+        line(fig, floor_steps.get(step), step)
+    floor = floor or {}
+    line(program["window_mapped_ms"], floor.get("window_mapped_ms"), "main window mapped (X)")
+    line(program["window_ms"], floor.get("window_ms"), "main window drawn (X DAMAGE)")
+    line(program["start_ms"], floor.get("start_ms"), "sign-in POST received by the server")
 
 
 def print_tree(title, run):
@@ -547,7 +564,11 @@ def main(argv):
             counted = index >= args.warmup
             last = index == rounds - 1
             name = f"run {index + 1 - args.warmup}" if counted else f"warm-up {index + 1}"
-            for kind in kinds:
+            # Each kind starts after each other kind alike: a start right
+            # after Chromium's (its exit, its profile written back) is slower.
+            shift = index % len(kinds)
+            for kind in kinds[shift:] + kinds[:shift]:
+                time.sleep(args.settle)
                 run = starters[kind](counted, idle=last and args.idle > 0)
                 window = f"window {run['window_shown_s'] * 1000:.0f} ms, " if "window_shown_s" in run else ""
                 b.log(f"bench: {name}: {kind} sign-in {run['start_to_sign_in_s'] * 1000:.0f} ms, {window}"
@@ -558,7 +579,9 @@ def main(argv):
             # The sandboxed runs share the last rounds (and the first warm-up)
             # with the root runs, so that the machine's moods hit both alike.
             if user and (index == 0 or index >= rounds - args.user_runs):
-                for kind in [k for k in ("program", "floor") if k in kinds]:
+                user_kinds = [k for k in ("program", "floor") if k in kinds]
+                for kind in user_kinds if index % 2 == 0 else user_kinds[::-1]:
+                    time.sleep(args.settle)
                     run = starters[kind](False, user=user)
                     b.log(f"bench: {name}: {kind} as {user.name} sign-in {run['start_to_sign_in_s'] * 1000:.0f} ms, "
                           f"window {run['window_shown_s'] * 1000:.0f} ms")
@@ -574,7 +597,7 @@ def main(argv):
     summary = summarise(runs, user_runs if user else {}, args, extra_env, bench.isolated)
     print()
     print_table(summary)
-    print_trace(summary["figures"]["program"])
+    print_trace(summary["figures"]["program"], summary["figures"].get("floor"))
     for kind in kinds:
         print_tree(f"{kind} process tree, median-distinct-pages run", median_run(runs[kind], "distinct_kib"))
 

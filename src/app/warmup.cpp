@@ -4,6 +4,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QtGlobal>
+#ifdef TARNWICK_HAVE_DBUS
+#include <QDBusConnection>
+#endif
 
 StartupWarmUp::StartupWarmUp()
     : m_thread([] {
@@ -17,6 +20,15 @@ StartupWarmUp::StartupWarmUp()
           // thread. (The font itself it loads again on the main thread: Qt
           // keeps loaded fonts per thread.)
           (void)QFontMetrics(QGuiApplication::font()).horizontalAdvance(QLatin1Char('T'));
+#ifdef TARNWICK_HAVE_DBUS
+          // The session bus, which the accessibility bridge asks for on the
+          // main thread as the window's first controls are made, and waits
+          // for: connecting takes a few round trips, and where no bus runs
+          // the D-Bus library first tries to start one (a fork and exec that
+          // fails some twenty milliseconds later). Qt shares one connection
+          // between all threads, so the bridge finds it made.
+          (void)QDBusConnection::sessionBus().isConnected();
+#endif
       })
 {
 }

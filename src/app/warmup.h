@@ -8,7 +8,8 @@
 // and the default families that the engine's settings ask for (some twenty
 // milliseconds that the engine spends on the main thread right after that
 // wait), and the fallback fonts of the widgets' font. The database is
-// thread-safe and keeps what it found for every thread.
+// thread-safe and keeps what it found for every thread. Then the connection
+// to the session bus, which Qt shares between threads too.
 //
 // fontconfig reads the process environment (getenv) all through, and the
 // engine writes into it (setenv) while its context is made, which is when
