@@ -781,7 +781,7 @@ void WebEngineTest::reloadOfAFormThePagePostedAsksFirst()
     QCOMPARE(m_window->tabStrip()->SelectedItem(), 2);
     QVERIFY(resendQuestion());
     press(Qt::Key_F5);
-    QCOMPARE(m_window->findChildren<QWidget *>(QStringLiteral("resendQuestion")).size(), 2); // one a pane
+    QCOMPARE(auctionPane()->widget()->findChildren<QWidget *>(QStringLiteral("resendQuestion")).size(), 1);
     QCOMPARE(posts().size(), 1);
     answerResendQuestion("resendYes");
     QTRY_COMPARE_WITH_TIMEOUT(posts().size(), 2, kTimeout);

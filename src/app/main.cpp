@@ -8,7 +8,25 @@
 #include <cstdlib>
 #include <vector>
 
+#include <malloc.h>
+
 namespace {
+
+// The engine runs some twenty threads in this process, and the C library
+// gives each new one an allocation arena of its own, up to eight per core:
+// each keeps the pages it touched. Two arenas (the main thread's and one
+// shared) hold the same allocations in about a third of a megabyte less;
+// small allocations still need no lock, from each thread's own cache. A
+// user's own MALLOC_ARENA_MAX or malloc tunable stands. Before the first
+// thread.
+void shareAllocationArenas()
+{
+    if (qEnvironmentVariableIsSet("MALLOC_ARENA_MAX") || qEnvironmentVariable("GLIBC_TUNABLES").contains(u"malloc"))
+        return;
+#ifdef M_ARENA_MAX
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
 
 // What Qt says while the application object is made, held back until it is
 // known whether there is a display at all.
@@ -68,6 +86,7 @@ int main(int argc, char *argv[])
     if (const std::optional<int> exitCode = commandLine.answer())
         return *exitCode;
     // Before the application object starts the first thread.
+    shareAllocationArenas();
     chooseGraphics();
     // Without a session bus there is no global menu to hand the menu bar to,
     // and asking for one would autolaunch a bus: a blocking call at start that

@@ -24,12 +24,10 @@ WebEnginePane::WebEnginePane(QWebEngineProfile *profile, QWidget *parent)
     // The page, with room above it for the question before a form is sent again.
     m_pageBox = new QWidget(m_stack);
     m_view = new QWebEngineView(m_pageBox);
-    m_resendBar = new ResendBar(m_view, m_pageBox);
-    auto *column = new QVBoxLayout(m_pageBox);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_resendBar);
-    column->addWidget(m_view, 1);
+    m_column = new QVBoxLayout(m_pageBox);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_column->addWidget(m_view, 1);
     m_notice = new QLabel(m_stack);
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setWordWrap(true);
@@ -43,7 +41,6 @@ WebEnginePane::WebEnginePane(QWebEngineProfile *profile, QWidget *parent)
     // The custom policy makes the view hand its context menu to us.
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &WebEnginePane::showContextMenu);
-    connect(m_resendBar, &ResendBar::answered, this, &WebEnginePane::onResendAnswered);
 
     installPage(new PanePage(profile, m_view));
 }
@@ -83,7 +80,7 @@ void WebEnginePane::installPage(PanePage *page)
     if (previous) {
         disconnect(previous, nullptr, this, nullptr);
         previous->deleteLater();
-        m_resendBar->withdraw();
+        withdrawQuestion();
     }
 }
 
@@ -248,7 +245,7 @@ void WebEnginePane::onUrlChanged()
     // A new page arrived: it takes the place of a notice still shown, and of
     // a question about the page before.
     showPage();
-    m_resendBar->withdraw();
+    withdrawQuestion();
     m_committedSinceLoadStart = true;
     m_page->entryCommitted();
     Q_EMIT NavigateComplete2();
@@ -260,7 +257,7 @@ void WebEnginePane::onLoadFinished(bool ok)
     // address did not change (a form posted to its own address).
     if (ok) {
         m_page->entryCommitted();
-        m_resendBar->withdraw();
+        withdrawQuestion();
     }
     Q_EMIT DownloadComplete();
     // A load of the address already shown changes no URL, yet it is a
@@ -280,9 +277,21 @@ bool WebEnginePane::showsPostedPage() const
 void WebEnginePane::askToResend()
 {
     // The reload that asked has been turned down already; a yes reloads anew.
-    if (!m_resendBar->isAsking())
+    if (!m_resendBar || !m_resendBar->isAsking())
         m_resendAbout = m_page->url();
+    if (!m_resendBar) {
+        // Made when first asked: most sessions never reload a posted page.
+        m_resendBar = new ResendBar(m_view, m_pageBox);
+        m_column->insertWidget(0, m_resendBar);
+        connect(m_resendBar, &ResendBar::answered, this, &WebEnginePane::onResendAnswered);
+    }
     m_resendBar->ask(true);
+}
+
+void WebEnginePane::withdrawQuestion()
+{
+    if (m_resendBar)
+        m_resendBar->withdraw();
 }
 
 void WebEnginePane::onResendAnswered(bool yes)
@@ -309,7 +318,7 @@ void WebEnginePane::showNotice(const QString &notice)
 {
     m_notice->setText(notice);
     m_stack->setCurrentWidget(m_notice);
-    m_resendBar->withdraw();
+    withdrawQuestion();
 }
 
 void WebEnginePane::showPage()

@@ -10,6 +10,7 @@ class HangWatchdog;
 class PanePage;
 class QLabel;
 class QStackedWidget;
+class QVBoxLayout;
 class QWebEngineProfile;
 class QWebEngineView;
 class ResendBar;
@@ -78,13 +79,15 @@ private:
     void showNotice(const QString &notice);
     void open(const QUrl &url);
     void askToResend();
+    void withdrawQuestion();
     void onResendAnswered(bool yes);
     void showContextMenu(const QPoint &position);
 
     QPointer<QStackedWidget> m_stack;
     QPointer<QWidget> m_pageBox;
     QPointer<QWebEngineView> m_view;
-    QPointer<ResendBar> m_resendBar;
+    QPointer<ResendBar> m_resendBar; // made when first asked
+    QVBoxLayout *m_column = nullptr;
     QPointer<QLabel> m_notice;
     PanePage *m_page = nullptr;
     HangWatchdog *m_watchdog;
