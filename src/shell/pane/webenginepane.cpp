@@ -277,14 +277,14 @@ bool WebEnginePane::showsPostedPage() const
 void WebEnginePane::askToResend()
 {
     // The reload that asked has been turned down already; a yes reloads anew.
-    if (!m_resendBar || !m_resendBar->isAsking())
-        m_resendAbout = m_page->url();
     if (!m_resendBar) {
         // Made when first asked: most sessions never reload a posted page.
         m_resendBar = new ResendBar(m_view, m_pageBox);
         m_column->insertWidget(0, m_resendBar);
         connect(m_resendBar, &ResendBar::answered, this, &WebEnginePane::onResendAnswered);
     }
+    if (!m_resendBar->isAsking())
+        m_resendAbout = m_page->url();
     m_resendBar->ask(true);
 }
 
