@@ -4,11 +4,13 @@
 // form posted at once. The bench compares the program with it.
 //
 //   tarnwick-floor SERVICE_START AUCTION_START SIGN_IN_ADDRESS FORM_BODY
+
+// The program's own trace, so that the bench can set the two starts side by
+// side: the same lines, under the same names where the step is the same.
+#include "shell/window/startuptrace.h"
+
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QQuickWindow>
 #include <QStackedWidget>
@@ -20,26 +22,9 @@
 
 #include <cstdio>
 
-// The same trace lines as the program's, under the same names where the
-// step is the same, so that the bench can set the two starts side by side.
-static void mark(const char *step)
-{
-    static const QLoggingCategory category("tarnwick.startup", QtWarningMsg);
-    static const qint64 mainAtNs = QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
-    static QElapsedTimer sinceMain = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    if (!category.isInfoEnabled())
-        return;
-    const qint64 elapsedNs = sinceMain.nsecsElapsed();
-    qCInfo(category, "%8.3f ms  monotonic %.6f s  %s", elapsedNs / 1e6, (mainAtNs + elapsedNs) / 1e9, step);
-}
-
 int main(int argc, char *argv[])
 {
-    mark("main");
+    startupMark("main");
     if (argc != 5) {
         std::fprintf(stderr, "usage: tarnwick-floor SERVICE_START AUCTION_START SIGN_IN_ADDRESS FORM_BODY\n");
         return 2;
@@ -53,14 +38,14 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarnwick-floor"));
-    mark("application object made");
+    startupMark("application object made");
 
     const QString root = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QWebEngineProfile profile(QStringLiteral("floor"));
     profile.setPersistentStoragePath(QDir(root).filePath(QStringLiteral("profile")));
     profile.setCachePath(QDir(root).filePath(QStringLiteral("cache")));
     profile.setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-    mark("browser profile made");
+    startupMark("browser profile made");
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Floor"));
@@ -73,7 +58,7 @@ int main(int argc, char *argv[])
     stack->addWidget(auction);
     window.setCentralWidget(stack);
     window.resize(785, 680);
-    mark("main window's controls made");
+    startupMark("main window's controls made");
 
     service->load(QUrl(QString::fromLocal8Bit(argv[1])));
     auction->load(QUrl(QString::fromLocal8Bit(argv[2])));
@@ -81,11 +66,11 @@ int main(int argc, char *argv[])
     signIn.setHeader("Content-Type", "application/x-www-form-urlencoded");
     signIn.setPostData(QByteArray(argv[4]));
     service->load(signIn);
-    mark("start-up steps done (sign-in sent when stored)");
+    startupMark("start-up steps done (sign-in sent when stored)");
 
     window.show();
-    mark("main window shown");
-    QTimer::singleShot(0, [] { mark("event loop running"); });
+    startupMark("main window shown");
+    QTimer::singleShot(0, [] { startupMark("event loop running"); });
     const int status = app.exec();
     delete service;
     delete auction;
