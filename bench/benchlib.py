@@ -455,8 +455,8 @@ _FRAME = (1 << 55) - 1
 
 
 def _mappings(pid):
-    """(start, end, inode key, Rss, private, shared) of each mapping with
-    pages in memory, from /proc/PID/smaps; sizes in KiB."""
+    """(start, end, inode key, name, Rss, private, shared) of each mapping
+    with pages in memory, from /proc/PID/smaps; sizes in KiB."""
     found, current = [], None
     try:
         with open(f"/proc/{pid}/smaps") as smaps:
@@ -466,8 +466,9 @@ def _mappings(pid):
                     parts = line.split()
                     start, end = (int(x, 16) for x in head.split("-"))
                     inode = int(parts[4]) if len(parts) > 4 else 0
+                    path = line.split(None, 5)[5].strip() if len(parts) > 5 else ""
                     current = {"start": start, "end": end, "key": (parts[3], inode) if inode else None,
-                               "Rss": 0, "private": 0, "shared": 0}
+                               "name": path or "[anon]", "Rss": 0, "private": 0, "shared": 0}
                     found.append(current)
                 elif current is not None:
                     name = head.rstrip(":")
@@ -482,14 +483,15 @@ def _mappings(pid):
     return [m for m in found if m["Rss"]]
 
 
-def _frames(pid):
-    """The physical page frames that pid maps (needs root: without
-    CAP_SYS_ADMIN the kernel reports every frame as 0)."""
-    frames = set()
+def mapping_frames(pid):
+    """(name, physical page frames) of each mapping of pid with pages in
+    memory (needs root: without CAP_SYS_ADMIN the kernel reports every frame
+    as 0, and those are left out)."""
+    found = []
     try:
         fd = os.open(f"/proc/{pid}/pagemap", os.O_RDONLY)
     except OSError:
-        return frames
+        return found
     try:
         page = PAGE_KIB * 1024
         for mapping in _mappings(pid):
@@ -500,10 +502,17 @@ def _frames(pid):
                 continue
             entries = array.array("Q")
             entries.frombytes(data[: len(data) // 8 * 8])
-            frames.update(e & _FRAME for e in entries if e & _PRESENT)
+            found.append((mapping["name"], [e & _FRAME for e in entries if e & _PRESENT and e & _FRAME]))
     finally:
         os.close(fd)
-    frames.discard(0)
+    return found
+
+
+def _frames(pid):
+    """The physical page frames that pid maps (needs root)."""
+    frames = set()
+    for _, mapped in mapping_frames(pid):
+        frames.update(mapped)
     return frames
 
 

@@ -27,7 +27,7 @@ import benchlib as b  # noqa: E402
 ANSWER_WAIT_S = 2.0  # the program's own limit for the running copy's answer
 
 
-def one_round(build_dir, work, server, watcher, folder):
+def one_round(work, server, watcher, folder):
     home = Path(tempfile.mkdtemp(prefix="home-", dir=work))
     env = b.program_environment(server.root, home)
     first_count = server.recorder.count()
@@ -65,7 +65,7 @@ def main(argv):
         folder.store_credentials()
         mapped, drawn = [], []
         for index in range(args.rounds + 1):
-            m, d = one_round(build_dir, work, server, watcher, folder)
+            m, d = one_round(work, server, watcher, folder)
             b.log(f"hungcopy: {'warm-up' if index == 0 else f'round {index}'}: box mapped {m:.0f} ms, drawn {d:.0f} ms")
             if index:
                 mapped.append(m)

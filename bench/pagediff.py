@@ -16,7 +16,6 @@ program compared. Needs the bench's tools (make bench builds them). Not part
 of `make test`.
 """
 
-import array
 import collections
 import os
 import re
@@ -30,39 +29,13 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import bench as bb  # noqa: E402
 import benchlib as b  # noqa: E402
 
-PAGE = os.sysconf("SC_PAGE_SIZE")
-PRESENT = 1 << 63
-FRAME = (1 << 55) - 1
-
-
 def frames_by_mapping(pids):
     """{mapping name: frames}, each frame under the first mapping holding it."""
     owner = {}
     for index, pid in enumerate(pids):
-        try:
-            with open(f"/proc/{pid}/maps") as maps:
-                lines = maps.read().splitlines()
-            fd = os.open(f"/proc/{pid}/pagemap", os.O_RDONLY)
-        except OSError:
-            continue
-        try:
-            for line in lines:
-                parts = line.split(None, 5)
-                start, end = (int(x, 16) for x in parts[0].split("-"))
-                name = parts[5].strip() if len(parts) > 5 else "[anon]"
-                if index:
-                    name = "child:" + name
-                try:
-                    data = os.pread(fd, (end - start) // PAGE * 8, start // PAGE * 8)
-                except OSError:
-                    continue
-                entries = array.array("Q")
-                entries.frombytes(data[: len(data) // 8 * 8])
-                for entry in entries:
-                    if entry & PRESENT and entry & FRAME:
-                        owner.setdefault(entry & FRAME, name)
-        finally:
-            os.close(fd)
+        for name, frames in b.mapping_frames(pid):
+            for frame in frames:
+                owner.setdefault(frame, "child:" + name if index else name)
     return collections.Counter(owner.values())
 
 
@@ -107,7 +80,7 @@ def main(argv):
         bench.close()
         shutil.rmtree(work, ignore_errors=True)
 
-    kib = PAGE / 1024 / args.rounds
+    kib = b.PAGE_KIB / args.rounds
     other = "other program" if args.other_program else "floor"
     program_mib, other_mib = (sum(totals[k].values()) * kib / 1024 for k in ("program", "floor"))
     print(f"distinct pages, mean of {args.rounds}: program {program_mib:.2f} MiB, {other} {other_mib:.2f} MiB")
