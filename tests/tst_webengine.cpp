@@ -780,7 +780,15 @@ void WebEngineTest::reloadOfAFormThePagePostedAsksFirst()
     press(Qt::Key_Tab, Qt::ControlModifier);
     QCOMPARE(m_window->tabStrip()->SelectedItem(), 2);
     QVERIFY(resendQuestion());
+    // The reload goes out once the page answers, so the question asks again
+    // when it takes the keyboard back to its No.
+    const auto keyboardOnNo = [] {
+        return QApplication::focusWidget()
+            && QApplication::focusWidget()->objectName() == QLatin1String("resendNo");
+    };
+    QVERIFY(!keyboardOnNo());
     press(Qt::Key_F5);
+    QTRY_VERIFY_WITH_TIMEOUT(keyboardOnNo(), kTimeout);
     QCOMPARE(auctionPane()->widget()->findChildren<QWidget *>(QStringLiteral("resendQuestion")).size(), 1);
     QCOMPARE(posts().size(), 1);
     answerResendQuestion("resendYes");
